@@ -13,13 +13,15 @@
 //    non-positive: matrix is not positive-definite", naming its row. Not
 //    rank-revealing: a semidefinite matrix fails at its first zero pivot.
 //
-// Shape of the computation (unblocked, sequential, row-oriented):
+// Shape of the computation (unblocked, sequential, row-oriented; each dot
+// the dot slice kernel's bits, several rows' dots sharing a row of L):
 //   for i = 0..n-1, for j = 0..i:
 //     x = A[i][j] - dot(L[i][0..j), L[j][0..j))   // contiguous row segments
 //     j < i: L[i][j] = x / L[j][j];  j = i: L[i][i] = sqrt(x)
 // Cost n^3/3 multiply-adds. Solves cost 2n^2 and read column i of L with
 // stride n on the backward sweep instead of forming L^T.
 
+#include <cstdint>
 #include <span>
 
 #include "kavo/error/array_error.h"
@@ -39,7 +41,12 @@ kavo::Expected<kavo::Buffer<double>> cholesky_solve(const kavo::View<double, 2>&
                                                     const kavo::View<double, 1>& b);
 
 // A^-1 by n solves against the unit vectors; not symmetrized, so (i, j) and
-// (j, i) may differ in the last bits.
-kavo::Expected<kavo::OwnedArray<double, 2>> cholesky_inverse(const kavo::View<double, 2>& a);
+// (j, i) may differ in the last bits. The factorization runs on the calling
+// thread; the solves, in independent groups of right-hand sides, go to the
+// executor from order `parallel_order` on (every column the lone solve's
+// bits either way).
+std::uint64_t cholesky_inverse_parallel_order();
+kavo::Expected<kavo::OwnedArray<double, 2>> cholesky_inverse(
+    const kavo::View<double, 2>& a, std::uint64_t parallel_order = cholesky_inverse_parallel_order());
 
 }  // namespace kavo_ops

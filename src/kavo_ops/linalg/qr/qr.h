@@ -68,7 +68,8 @@ bool qr_reflect_column(double* a, std::uint64_t m, std::uint64_t row_stride, std
                                        std::uint64_t end, double& head, double& tau);
 
 kavo::OwnedArray<double, 2> qr_form_q(const QrDecomposition& qr);
-kavo::OwnedArray<double, 2> qr_form_r(const QrDecomposition& qr);
+// Consumes the decomposition (its packed factor becomes R): form Q first.
+kavo::OwnedArray<double, 2> qr_form_r(QrDecomposition&& qr);
 
 kavo::Expected<QrFactors> qr_factors(const kavo::View<double, 2>& a, QrPanelPolicy policy = {});
 

@@ -36,7 +36,17 @@ void add_row_sums(const double* block, std::uint64_t width, std::uint64_t r0, st
   }
 }
 
-// Applies H_{p-1}, .., H_0 in that order to columns [j0, j1) of Q. Each
+// Columns [j0, j1) of the identity into q (m x m, row-major).
+void write_identity_columns(double* q, std::uint64_t m, std::uint64_t j0, std::uint64_t j1) {
+  for (std::uint64_t i = 0; i < m; ++i) {
+    double* row = q + i * m;
+    std::fill(row + j0, row + j1, 0.0);
+    if (i >= j0 && i < j1) row[i] = 1.0;
+  }
+}
+
+// Columns [j0, j1) of Q = H_0 * .. * H_{p-1} * I: the reflectors applied in
+// the order H_{p-1}, .., H_0 to those columns of the identity. Each
 // element sees exactly the plain loop's operations (reflect_rows with
 // separate rounding): the columns are independent. Columns j < k still hold
 // e_j in rows k.. when H_k arrives, so H_k leaves them exactly as they are
@@ -55,14 +65,17 @@ void reflect_column_block(const QrDecomposition& qr, const std::vector<std::vect
     }
     return k;
   };
-  const std::uint64_t top = std::min<std::uint64_t>(reflectors.size(), j1);
-  if (top == 0) return;
-  std::uint64_t k = qr.taus[top - 1] != 0.0 ? top - 1 : active_below(top - 1);
-  if (qr.taus[k] == 0.0) return;
-
   const std::uint64_t m = qr.m;
+  const std::uint64_t top = std::min<std::uint64_t>(reflectors.size(), j1);
+  std::uint64_t k = top == 0 ? 0 : (qr.taus[top - 1] != 0.0 ? top - 1 : active_below(top - 1));
+  if (top == 0 || qr.taus[k] == 0.0) {
+    write_identity_columns(q, m, j0, j1);
+    return;
+  }
+
   const std::uint64_t width = j1 - j0;
   if (m < kPipelinedFrom) {
+    write_identity_columns(q, m, j0, j1);
     // Few rows: each reflector by itself, in place, as the plain loop.
     for (std::uint64_t r = top; r-- > 0;) {
       if (qr.taus[r] == 0.0) continue;
@@ -73,14 +86,14 @@ void reflect_column_block(const QrDecomposition& qr, const std::vector<std::vect
     }
     return;
   }
-  // The block, two rows of sums, and a zero row standing for "no next
-  // reflector", in one allocation.
+  // The block (the identity's columns), two rows of sums, and a zero row
+  // standing for "no next reflector", in one zero-filled allocation.
   std::vector<double> storage(m * width + 2 * width + m);
   double* block = storage.data();
   double* sums = block + m * width;
   double* next_sums = sums + width;
   const double* no_next = next_sums + width;
-  for (std::uint64_t i = 0; i < m; ++i) std::copy(q + i * m + j0, q + i * m + j1, block + i * width);
+  for (std::uint64_t j = j0; j < j1; ++j) block[j * width + (j - j0)] = 1.0;
   auto first_column = [&](std::uint64_t reflector) { return std::max(j0, reflector) - j0; };
   {
     const std::vector<double>& v = reflectors[k];
@@ -124,8 +137,9 @@ void reflect_column_block(const QrDecomposition& qr, const std::vector<std::vect
 kavo::OwnedArray<double, 2> qr_form_q(const QrDecomposition& qr) {
   const std::uint64_t m = qr.m;
   const std::uint64_t p = std::min(qr.m, qr.n);
-  kavo::Buffer<double> q(m * m);  // zero-filled
-  for (std::uint64_t i = 0; i < m; ++i) q[i * m + i] = 1.0;
+  // Every column is written by the block that forms it, the identity's
+  // entries included.
+  auto q = kavo::Buffer<double>::uninitialized(m * m);
 
   // Each reflector as one contiguous vector [head, tail...]: the sweeps read
   // it once per row, and the packed copy holds it down a strided column.
@@ -139,9 +153,12 @@ kavo::OwnedArray<double, 2> qr_form_q(const QrDecomposition& qr) {
   }
   double* values = q.data();
   const std::uint64_t blocks = (m + kQColumnBlock - 1) / kQColumnBlock;
+  // Right blocks first: they meet the most reflectors, so the tasks end
+  // on the cheap left blocks and finish together.
   for_each_dynamic_chunk(blocks, m < kParallelOrder ? blocks : 1, [&](std::uint64_t begin, std::uint64_t end) {
-    for (std::uint64_t block = begin; block < end; ++block) {
+    for (std::uint64_t index = begin; index < end; ++index) {
       platform::throw_if_interrupted();
+      const std::uint64_t block = blocks - 1 - index;
       reflect_column_block(qr, reflectors, values, block * kQColumnBlock, std::min(m, (block + 1) * kQColumnBlock));
     }
   });

@@ -1,19 +1,16 @@
 #include <algorithm>
 
-#include "kavo/constructors/constructors.h"
 #include "kavo_ops/linalg/qr/qr.h"
 
 namespace kavo_ops {
 
-kavo::OwnedArray<double, 2> qr_form_r(const QrDecomposition& qr) {
-  const std::uint64_t m = qr.m;
-  const std::uint64_t n = qr.n;
-  kavo::Buffer<double> r(m * n);  // zero-filled
-  const double* packed = qr.packed.data();
-  for (std::uint64_t l = 0; l < std::min(m, n); ++l) {
-    std::copy(packed + l * n + l, packed + (l + 1) * n, r.data() + l * n + l);
-  }
-  return kavo::expect_valid(kavo::from_vector<double, 2>({m, n}, std::move(r)), "R shape matches storage");
+kavo::OwnedArray<double, 2> qr_form_r(QrDecomposition&& qr) {
+  // R is the packed factor with the reflectors below its diagonal cleared:
+  // no second m x n block to fault in and copy.
+  kavo::OwnedArray<double, 2> r = std::move(qr.packed);
+  double* values = r.data();
+  for (std::uint64_t l = 1; l < qr.m; ++l) std::fill(values + l * qr.n, values + l * qr.n + std::min(l, qr.n), 0.0);
+  return r;
 }
 
 }  // namespace kavo_ops

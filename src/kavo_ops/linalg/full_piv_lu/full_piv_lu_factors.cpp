@@ -10,19 +10,23 @@ kavo::Expected<FullPivLu> full_piv_lu(const kavo::View<double, 2>& a) {
   if (!elimination) return std::unexpected(std::move(elimination.error()));
   const std::uint64_t n = elimination->order;
   const std::uint64_t rank = elimination->rank;
-  const double* f = elimination->factors.data();
-
-  kavo::Buffer<double> l(n * n);
-  kavo::Buffer<double> u(n * n);
+  // U takes the eliminated block's storage (its part below the diagonal
+  // cleared); L is written whole, so neither starts as a zero-filled copy.
+  kavo::Buffer<double> u = std::move(elimination->factors);
+  auto l = kavo::Buffer<double>::uninitialized(n * n);
+  double* f = u.data();
   for (std::uint64_t i = 0; i < n; ++i) {
-    const double* row = f + i * n;
+    double* row = f + i * n;
+    double* l_row = l.data() + i * n;
     // Only multipliers go into L. Below the diagonal of the neglected block
     // (rows and columns from `rank` on) lie entries of A's scale, not
     // multipliers; treated as zero, they would otherwise add their product
     // with U's block to L U, an error growing with the square of A's scale.
-    std::copy(row, row + std::min(i, rank), l.data() + i * n);
-    l[i * n + i] = 1.0;
-    std::copy(row + i, row + n, u.data() + i * n + i);
+    const std::uint64_t multipliers = std::min(i, rank);
+    std::copy(row, row + multipliers, l_row);
+    std::fill(l_row + multipliers, l_row + n, 0.0);
+    l_row[i] = 1.0;
+    std::fill(row, row + i, 0.0);
   }
   return FullPivLu{
       kavo::expect_valid(kavo::from_vector<double, 2>({n, n}, std::move(l)), "L shape matches storage"),

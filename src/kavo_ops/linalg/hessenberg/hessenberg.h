@@ -53,8 +53,9 @@ kavo::Expected<HessenbergForm> reduce_owned_to_hessenberg(kavo::OwnedArray<doubl
 
 // How the sweep shares its work with the executor. A step whose trailing
 // block has fewer than `parallel_elements` entries runs on the calling
-// thread; larger ones hand out `column_chunk` columns (the column sums) and
-// `row_chunk` rows (the row updates) at a time. Sweeps of order
+// thread; larger ones share their rows out in ranges of at least
+// `row_chunk` rows, the column sums passing from range to range in blocks
+// of `column_chunk` columns (or, unrecorded, split by such blocks). Sweeps of order
 // `record_from` and above record the right updates of H's upper rows and of
 // Q (hessenberg_step.h); smaller ones apply them step by step. The recorded
 // right updates

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "fyrel/gemv/gemv.h"
+#include "kavo_ops/linalg/householder/chained_column_sums.h"
 #include "kavo_ops/parallel/for_each_part.h"
 #include "kavo_ops/parallel/executor_loops.h"
 #include "kavo_ops/slice_kernels/slice_kernel_table.h"
@@ -68,6 +69,21 @@ void reflect_hessenberg_step(double* h, std::size_t n, std::size_t i, const Hous
 
   std::fill(w, w + width, 0.0);
   double* block = h + (i + 1) * n + i;
+  if (rows_from == i + 1) {
+    // The trailing rows in one set of ranges for both passes: each task
+    // sums, then updates, the same rows.
+    const std::uint64_t parts = part_count(len, split.row_chunk);
+    ChainedColumnSums sums(block, n, len, width, v, w, tau, parts, split.column_chunk);
+    for_each_index(parts, [&](std::uint64_t part) { sums.run_part(part); });
+    for_each_index(parts, [&](std::uint64_t part) {
+      const PartRange range = part_range(len, parts, part);
+      for (std::uint64_t row = rows_from + range.begin; row < rows_from + range.end; ++row) {
+        kernels.axpy_f64(-v[row - i - 1], w, h + row * n + i, width);
+      }
+      right_update(kernels, h, n, rows_from + range.begin, rows_from + range.end, i + 1, v, tau);
+    });
+    return;
+  }
   const std::size_t block_len = n * n - ((i + 1) * n + i);
   for_each_part(width, split.column_chunk, [&](std::uint64_t c0, std::uint64_t c1) {
     fyrel::gemv_transpose(block + c0, block_len - c0, v, len, w + c0, c1 - c0, len, c1 - c0, n);

@@ -15,8 +15,11 @@
 //           fused rounding of the shared reflector's left application)
 //   pass 2  every trailing row: H[r][i..) = fma(-v[r-i-1], w, H[r][i..)),
 //           then s = dot(H[r][i+1..), v), H[r][i+1..) += -(s tau) v
-// Pass 1 splits over column ranges and pass 2 over rows, so a large step
-// shares out over the executor. A step small enough to stay in cache runs
+// A large step shares both passes out over the executor in the same row
+// ranges, so each task reads in pass 1 the rows it updates in pass 2 (pass
+// 1's chains are passed from range to range block by block:
+// chained_column_sums.h). The unrecorded form (rows above i+1 take the right
+// update too) splits pass 1 by column ranges instead. A step small enough to stay in cache runs
 // the register-chunked left kernel instead (apply_reflector_left: the same
 // roundings, in one call), then the right updates.
 

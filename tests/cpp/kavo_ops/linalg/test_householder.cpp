@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "../../support/tier_fixture.h"
+#include "kavo_ops/linalg/householder/chained_column_sums.h"
 #include "kavo_ops/linalg/householder/householder_reflector.h"
+#include "kavo_ops/parallel/executor_loops.h"
 #include "kavo_ops/slice_kernels/axpy_slice.h"
 #include "kavo_ops/slice_kernels/dot_slice.h"
 
@@ -198,6 +200,47 @@ TEST_P(HouseholderTiers, RightApplicationIsTheRowLoopBitForBit) {
       }
       kavo_ops::apply_reflector_right(*h, a, n, 1, rows + 1, c0);
       ASSERT_EQ(a, expected) << "length " << length << ", rows " << rows;
+    }
+  }
+}
+
+// Column sums over row ranges, chained block by block, against the one
+// chain per column (axpy over ascending rows from w's start, then the scale)
+// they stand for: ranges run in order, backwards on one thread (each part
+// then claims and sums the blocks of the parts before it), and on the
+// executor; empty ranges, single-column blocks and a block wider than A.
+TEST_P(HouseholderTiers, ChainedColumnSumsAreEachColumnsRowChainBitForBit) {
+  std::mt19937_64 rng(29);
+  std::normal_distribution<double> normal;
+  const std::size_t stride = 50;
+  for (std::size_t rows : {2u, 9u, 41u}) {
+    for (std::size_t columns : {1u, 17u, 45u}) {
+      std::vector<double> a(rows * stride), x(rows), w0(columns);
+      for (double& value : a) value = normal(rng);
+      for (double& value : x) value = normal(rng);
+      for (double& value : w0) value = normal(rng);
+      std::vector<double> expected = w0;
+      for (std::size_t r = 0; r < rows; ++r) {
+        kavo_ops::axpy_slice(x[r], std::span<const double>(a).subspan(r * stride + 2, columns), expected);
+      }
+      for (double& value : expected) value *= 0.75;
+      for (std::size_t parts : {1u, 2u, 3u, 5u}) {
+        for (std::size_t block : {1u, 3u, 8u, 60u}) {
+          for (const char* order : {"in order", "backwards", "on the executor"}) {
+            std::vector<double> w = w0;
+            kavo_ops::ChainedColumnSums sums(a.data() + 2, stride, rows, columns, x.data(), w.data(), 0.75, parts, block);
+            if (order[0] == 'i') {
+              for (std::size_t p = 0; p < parts; ++p) sums.run_part(p);
+            } else if (order[0] == 'b') {
+              for (std::size_t p = parts; p-- > 0;) sums.run_part(p);
+            } else {
+              kavo_ops::for_each_index(parts, [&](std::uint64_t p) { sums.run_part(p); });
+            }
+            ASSERT_EQ(w, expected) << rows << " x " << columns << ", " << parts << " parts, blocks of " << block
+                                   << ", " << order;
+          }
+        }
+      }
     }
   }
 }

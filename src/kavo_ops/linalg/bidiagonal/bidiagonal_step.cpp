@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "fyrel/gemv/gemv.h"
+#include "kavo_ops/linalg/householder/chained_column_sums.h"
 #include "kavo_ops/parallel/for_each_part.h"
 #include "kavo_ops/parallel/executor_loops.h"
 #include "kavo_ops/slice_kernels/slice_kernel_table.h"
@@ -54,24 +54,27 @@ BidiagonalStep reduce_bidiagonal_step(double* a, std::size_t m, std::size_t n, s
     return step;
   }
 
+  // Rows k+1.. in one set of ranges for both passes, so each task sums,
+  // then updates, the same rows (chained_column_sums.h); row k, which only
+  // pass 1 reads, starts every column's chain on the calling thread.
+  const SliceKernelTable& kernels = active_slice_kernels();
+  const std::uint64_t parts = part_count(rows - 1, split.row_chunk);
   const HouseholderReflector* left = step.left ? &*step.left : nullptr;
   if (left) {
-    std::fill(w, w + width, 0.0);
-    const double* block = a + k * n + k + 1;
-    const std::size_t block_len = m * n - (k * n + k + 1);
+    double* row_k_tail = a + k * n + k + 1;
     const double* v = left->v.data();
-    const double tau = left->tau;
-    for_each_part(width, split.column_chunk, [&](std::uint64_t c0, std::uint64_t c1) {
-      fyrel::gemv_transpose(block + c0, block_len - c0, v, rows, w + c0, c1 - c0, rows, c1 - c0, n);
-      for (std::uint64_t c = c0; c < c1; ++c) w[c] *= tau;
-    });
-    active_slice_kernels().axpy_f64(-v[0], w, a + k * n + k + 1, width);
+    std::fill(w, w + width, 0.0);
+    kernels.axpy_f64(v[0], row_k_tail, w, width);
+    ChainedColumnSums sums(row_k_tail + n, n, rows - 1, width, v + 1, w, left->tau, parts, split.column_chunk);
+    for_each_index(parts, [&](std::uint64_t part) { sums.run_part(part); });
+    kernels.axpy_f64(-v[0], w, row_k_tail, width);
   }
   if (k + 1 < n) step.right = generate_reflector(row_k);
   const HouseholderReflector* right = step.right ? &*step.right : nullptr;
   if (left || right) {
-    const SliceKernelTable& kernels = active_slice_kernels();
-    for_each_part(rows - 1, split.row_chunk, [&](std::uint64_t b, std::uint64_t e) {
+    for_each_index(parts, [&](std::uint64_t part) {
+      const PartRange range = part_range(rows - 1, parts, part);
+      const std::uint64_t b = range.begin, e = range.end;
       const double* segments[kDotRows];
       double sums[kDotRows];
       for (std::uint64_t r = b; r < e; r += kDotRows) {

@@ -11,8 +11,10 @@
 //   pass 2  every row r > k: A[r][k+1..) = fma(-v[r-k], w, A[r][k+1..)),
 //           then s = dot(A[r][k+1..), g), A[r][k+1..) += -(s tau_g) g
 // Each element sees the plain order (left update, then right update), so
-// the bits are those of the plain calls; pass 1 splits over column ranges
-// and pass 2 over rows, on the executor. Small steps make the plain calls.
+// the bits are those of the plain calls. On the executor both passes take
+// rows k+1.. in the same ranges, so each task reads in pass 1 the rows it
+// updates in pass 2 (pass 1's chains go from range to range block by block:
+// chained_column_sums.h). Small steps make the plain calls.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,8 +25,9 @@
 namespace kavo_ops {
 
 // Steps whose trailing block has fewer than `parallel_elements` entries make
-// the plain calls on the calling thread; larger ones hand out
-// `column_chunk` columns and `row_chunk` rows at a time. The defaults were
+// the plain calls on the calling thread; larger ones share rows out in
+// ranges of at least `row_chunk` rows, pass 1's sums going from range to
+// range in blocks of `column_chunk` columns. The defaults were
 // measured on two cores; tests force small ones.
 struct BidiagonalSplit {
   std::uint64_t parallel_elements = std::uint64_t{1} << 17;

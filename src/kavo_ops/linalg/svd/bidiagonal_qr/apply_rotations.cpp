@@ -1,6 +1,9 @@
+#include <algorithm>
+
 #include "kavo_ops/linalg/svd/bidiagonal_qr/rotation_log.h"
 #include "kavo_ops/parallel/executor_loops.h"
 #include "platform/per_tier.h"
+#include "vendral/cache_policy.h"
 
 namespace kavo_ops {
 
@@ -16,6 +19,11 @@ constexpr platform::PerTier<ApplyRotationsKernels> apply_rotations_kernels{apply
                                                                           apply_rotations_tier_c};
 
 }  // namespace
+
+std::size_t rotation_log_capacity() {
+  const std::uint64_t half_l2 = vendral::cache_policy().l2_bytes / 2 / sizeof(PlaneRotation);
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(half_l2, 8192, 65536));
+}
 
 void apply_rotations(double* rows, std::size_t row_length, const PlaneRotation* rotations, std::size_t count) {
   if (count == 0) return;

@@ -11,6 +11,9 @@ namespace kavo_ops {
 namespace {
 
 constexpr std::size_t kRotationChunk = 16;
+// The rows of a chunk lie a row apart, one level-2 access each; asking for
+// the row sixteen rotations ahead keeps those accesses off the chain.
+constexpr std::size_t kPrefetchAhead = 16;
 
 // The plain loop over `width` columns, for the last columns of a row.
 void rotate_columns(double* rows, std::size_t row_length, std::size_t width, const PlaneRotation* rotations,
@@ -48,6 +51,10 @@ void rotate_chunk(double* rows, std::size_t row_length, const PlaneRotation* rot
     for (;;) {
       const PlaneRotation& rotation = rotations[t];
       double* y = rows + rotation.second * row_length;
+      if (t + kPrefetchAhead < count) {
+        const double* ahead = rows + rotations[t + kPrefetchAhead].second * row_length;
+        for (std::size_t line = 0; line < kRotationChunk; line += 8) __builtin_prefetch(ahead + line, 1);
+      }
       const double c = rotation.c;
       const double s = rotation.s;
       for (std::size_t v = 0; v < kVectors; ++v) {

@@ -347,7 +347,7 @@ def cholesky_inv(a: NDArray[np.float64]) -> NDArray[np.float64]:
     Raises the errors of `cholesky`.
 
     Cost: n**3 flops, the solves spread over the worker pool from n = 128
-    and the factor's rows from n = 256: 1.0-1.05x `numpy.linalg.inv` at
+    and the factor's rows from n = 256: 0.95-1.05x `numpy.linalg.inv` at
     1000, faster below.
 
     >>> kp.cholesky_inv(np.array([[4.0, 0.0], [0.0, 2.0]]))
@@ -549,7 +549,7 @@ def bunch_kaufman(
     Bunch-Kaufman input contains a non-finite value")`.
 
     Cost: n**3/3 flops, unblocked, each step's update split over the worker
-    pool on large matrices; 0.13x `scipy.linalg.ldl` at 100, 1.2-1.3x at
+    pool on large matrices; 0.13x `scipy.linalg.ldl` at 100, 1.2-1.4x at
     1000.
 
     >>> l, d, perm = kp.bunch_kaufman(np.array([[0.0, 1.0], [1.0, 0.0]]))

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <utility>
 
 #include "kavo/assign/to_row_major.h"
 #include "kavo/constructors/constructors.h"
@@ -108,13 +109,15 @@ class Elimination {
       return 1;
     }
     symmetric_interchange(w_, l_, perm_, n_, k, k + 1, r);
-    if (r != k + 1) column_copied_ = false;
+    // Of column k the exchange moves only the entries of rows k + 1 and r.
+    if (column_copied_) std::swap(columns_[current_].data()[k + 1], columns_[current_].data()[r]);
     return 2;
   }
 
   // The pivot column k below the diagonal, contiguous: as the last update
-  // copied it, or read from the working matrix here when there was none or
-  // an interchange has changed it since.
+  // copied it (after a 2 x 2 pivot's exchange, with its two entries
+  // exchanged), or read from the working matrix here when there was no
+  // update or a 1 x 1 pivot's exchange has rebuilt the column.
   double* pivot_column(std::uint64_t k) {
     double* c = columns_[current_].data();
     if (!column_copied_) {

@@ -347,7 +347,7 @@ def cholesky_inv(a: NDArray[np.float64]) -> NDArray[np.float64]:
     Raises the errors of `cholesky`.
 
     Cost: n**3 flops, the solves spread over the worker pool from n = 128
-    and the factor's rows from n = 256: 0.95-1.05x `numpy.linalg.inv` at
+    and the factor's rows from n = 256: 0.95-1.1x `numpy.linalg.inv` at
     1000, faster below.
 
     >>> kp.cholesky_inv(np.array([[4.0, 0.0], [0.0, 2.0]]))

@@ -313,8 +313,9 @@ def cholesky(a: NDArray[np.float64]) -> NDArray[np.float64]:
     non-square matrix, `ValueError("Storage error: Cholesky input contains
     a non-finite value")`.
 
-    Cost: n**3/3 flops on the calling thread; as accurate as NumPy's; level
-    with `numpy.linalg.cholesky` at 1000, faster below.
+    Cost: n**3/3 flops, groups of rows on the worker pool from n = 256; as
+    accurate as NumPy's; 0.7-0.8x `numpy.linalg.cholesky` at 1000, faster
+    below.
 
     >>> kp.cholesky(np.array([[4.0, 2.0], [2.0, 5.0]]))
     array([[2., 0.],
@@ -331,8 +332,8 @@ def cholesky_solve(a: NDArray[np.float64], b: NDArray[np.float64]) -> NDArray[np
     Raises the errors of `cholesky` and `ValueError("Shape mismatch: lhs
     [3], rhs [2]")` (length of `b`, then n).
 
-    Cost: n**3/3 flops on the calling thread; 1.15x SciPy's `cho_factor` +
-    `cho_solve` at 1000, faster below.
+    Cost: n**3/3 flops, the factor's rows on the worker pool from n = 256;
+    0.9x SciPy's `cho_factor` + `cho_solve` at 1000, faster below.
 
     >>> kp.cholesky_solve(np.array([[4.0, 2.0], [2.0, 5.0]]), np.array([6.0, 7.0]))
     array([1., 1.])
@@ -345,8 +346,9 @@ def cholesky_inv(a: NDArray[np.float64]) -> NDArray[np.float64]:
 
     Raises the errors of `cholesky`.
 
-    Cost: n**3 flops, the solves spread over the worker pool from n = 128:
-    1.07x `numpy.linalg.inv` at 1000, faster below.
+    Cost: n**3 flops, the solves spread over the worker pool from n = 128
+    and the factor's rows from n = 256: 0.95-1.1x `numpy.linalg.inv` at
+    1000, faster below.
 
     >>> kp.cholesky_inv(np.array([[4.0, 0.0], [0.0, 2.0]]))
     array([[0.25, 0.  ],
@@ -547,7 +549,8 @@ def bunch_kaufman(
     Bunch-Kaufman input contains a non-finite value")`.
 
     Cost: n**3/3 flops, unblocked, each step's update split over the worker
-    pool on large matrices; 0.13x `scipy.linalg.ldl` at 100, 1.9x at 1000.
+    pool on large matrices; 0.13x `scipy.linalg.ldl` at 100, 1.2-1.4x at
+    1000.
 
     >>> l, d, perm = kp.bunch_kaufman(np.array([[0.0, 1.0], [1.0, 0.0]]))
     >>> d

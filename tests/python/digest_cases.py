@@ -75,8 +75,14 @@ def rectangular_inputs():
 def large_inputs():
     """name -> (matrix, functions): sizes past the limits where the sweeps
     split their steps over the executor and chase bulges in windows, and
-    where LU factors each next panel beside the trailing update."""
+    where LU factors each next panel beside the trailing update, Cholesky
+    hands its row groups to the executor and Bunch-Kaufman splits its
+    trailing updates."""
+    spd = matrix(300, 300, 1300)
+    symmetric = matrix(300, 300, 2300)
     return {
+        "spd 300": (spd @ spd.T + 300 * np.eye(300), ("cholesky", "cholesky_inv")),
+        "symmetric 300": ((symmetric + symmetric.T) / 2, ("bunch_kaufman",)),
         "random 200": (matrix(200, 200, 200), ("schur", "eigenvalues")),
         "random 400": (matrix(400, 400, 400), ("hessenberg", "svd", "singular_values", "bidiagonalize")),
         "tall 1200x150": (matrix(1200, 150, 4003), ("svd", "singular_values", "bidiagonalize")),

@@ -41,8 +41,10 @@
 //   c[j] = W[j][k]                     j > k, the pivot column copied once
 //   L[i][k] = c[i] / W[k][k]
 //   W[i][k+1..i] += (-L[i][k]) * c[k+1..i]   contiguous row, axpy kernel
-// The next step's column search is made in the same pass, from the first
-// entry each row's update writes; from bunch_kaufman_parallel_entries()
+// The next step's column search and the copy of its column c are made in
+// the same pass, from the first entry each row's update writes (the copy is
+// read again from W only after an interchange), and each row's multiplier
+// is formed just before its update; from bunch_kaufman_parallel_entries()
 // entries on the rows go to the executor in fixed parts of equal work.
 // Cost n^3/6 multiply-adds, O(n) strided reads per step for the
 // interchange and the row search of a rejected diagonal.

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <utility>
 
 #include "kavo/assign/to_row_major.h"
 #include "kavo/constructors/constructors.h"
@@ -52,7 +53,8 @@ class Elimination {
  public:
   Elimination(double* w, std::uint64_t n, BunchKaufmanFactors& factors, std::uint64_t parallel_entries)
       : w_(w), n_(n), l_(factors.l.data()), d_(factors.d.data()), perm_(factors.permutation.data()),
-        column_(n), next_column_(n), parallel_entries_(parallel_entries),
+        columns_{kavo::Buffer<double>(n), kavo::Buffer<double>(n)}, next_column_(n),
+        parallel_entries_(parallel_entries),
         axpy_(active_slice_kernels().axpy_f64) {}
 
   kavo::Expected<void> run() {
@@ -66,6 +68,7 @@ class Elimination {
       // The column below the diagonal as the last update left it: searched
       // in that update's pass, or here when there was none.
       const Largest column = searched_ ? searched_column_ : largest_of(&at_w(k + 1, k), n_ - k - 1, n_, k + 1);
+      column_copied_ = searched_;
       searched_ = false;
       if (column.magnitude == 0.0) {
         at_d(k, k) = at_w(k, k);
@@ -102,33 +105,55 @@ class Elimination {
     if (diagonal_pivot_holds(absakk, colmax, rowmax)) return 1;
     if (std::abs(at_w(r, r)) >= kBunchKaufmanAlpha * rowmax) {
       symmetric_interchange(w_, l_, perm_, n_, k, k, r);
+      column_copied_ = false;
       return 1;
     }
     symmetric_interchange(w_, l_, perm_, n_, k, k + 1, r);
+    // Of column k the exchange moves only the entries of rows k + 1 and r.
+    if (column_copied_) std::swap(columns_[current_].data()[k + 1], columns_[current_].data()[r]);
     return 2;
   }
 
+  // The pivot column k below the diagonal, contiguous: as the last update
+  // copied it (after a 2 x 2 pivot's exchange, with its two entries
+  // exchanged), or read from the working matrix here when there was no
+  // update or a 1 x 1 pivot's exchange has rebuilt the column.
+  double* pivot_column(std::uint64_t k) {
+    double* c = columns_[current_].data();
+    if (!column_copied_) {
+      for (std::uint64_t i = k + 1; i < n_; ++i) c[i] = at_w(i, k);
+    }
+    return c;
+  }
+
   // The trailing update of the rows [next, n) (next = k + 1 after a 1 x 1
-  // pivot at k, k + 2 after a 2 x 2): row i takes its axpys over columns
-  // [next, i], then the largest magnitude below the diagonal of column
-  // `next`, which the update has just written as the first entry of each
-  // row, is searched for the next step. Rows are independent: from a large
-  // enough triangle on they are split over the executor, and the parts'
-  // searches are combined in row order (the first maximum wins, as in the
-  // column scan).
-  template <class RowUpdate>
-  void update_trailing(std::uint64_t next, RowUpdate update_row) {
+  // pivot at k, k + 2 after a 2 x 2): row i takes its multipliers
+  // (multipliers(i)) and its axpys over columns [next, i]; then the entry of
+  // column `next` below the diagonal, which the update has just written as
+  // the first entry of the row, is searched for the next step and copied
+  // for it (the column's copy, made where the entry is in cache, instead of
+  // one read per row, n apart, at the next step). Rows are independent:
+  // from a large enough triangle on they are split over the executor, and
+  // the parts' searches are combined in row order (the first maximum wins,
+  // as in the column scan).
+  template <class Multipliers, class RowUpdate>
+  void update_trailing(std::uint64_t next, Multipliers multipliers, RowUpdate update_row) {
+    double* copy = columns_[1 - current_].data();
     auto rows = [&](std::uint64_t first, std::uint64_t end) {
       Largest best{0.0, next + 1};
       for (std::uint64_t i = first; i < end; ++i) {
+        multipliers(i);
         update_row(i);
-        const double magnitude = std::abs(at_w(i, next));
+        const double entry = at_w(i, next);
+        copy[i] = entry;
+        const double magnitude = std::abs(entry);
         if (i > next && magnitude > best.magnitude) best = {magnitude, i};
       }
       return best;
     };
     const std::uint64_t remaining = n_ - next;
     searched_ = next + 1 < n_;
+    current_ = 1 - current_;
     if (remaining * remaining / 2 < parallel_entries_) {
       searched_column_ = rows(next, n_);
       return;
@@ -146,13 +171,10 @@ class Elimination {
   void eliminate_one(std::uint64_t k) {
     const double pivot = at_w(k, k);
     at_d(k, k) = pivot;
-    for (std::uint64_t i = k + 1; i < n_; ++i) {
-      column_[i] = at_w(i, k);
-      at_l(i, k) = column_[i] / pivot;
-    }
-    update_trailing(k + 1, [&](std::uint64_t i) {
-      axpy_(-at_l(i, k), column_.data() + k + 1, &at_w(i, k + 1), i - k);
-    });
+    const double* c = pivot_column(k);
+    update_trailing(
+        k + 1, [&](std::uint64_t i) { at_l(i, k) = c[i] / pivot; },
+        [&](std::uint64_t i) { axpy_(-at_l(i, k), c + k + 1, &at_w(i, k + 1), i - k); });
   }
 
   kavo::Expected<void> eliminate_two(std::uint64_t k) {
@@ -165,19 +187,22 @@ class Elimination {
     at_d(k, k + 1) = e;
     at_d(k + 1, k) = e;
     at_d(k + 1, k + 1) = f;
-    for (std::uint64_t i = k + 2; i < n_; ++i) {
-      column_[i] = at_w(i, k);
-      next_column_[i] = at_w(i, k + 1);
-      const TwoByTwoMultipliers m = two_by_two_multipliers(*pivot, f, column_[i], next_column_[i]);
-      at_l(i, k) = m.first;
-      at_l(i, k + 1) = m.second;
-    }
-    update_trailing(k + 2, [&](std::uint64_t i) {
-      const std::uint64_t width = i - k - 1;
-      double* row = &at_w(i, k + 2);
-      axpy_(-at_l(i, k), column_.data() + k + 2, row, width);
-      axpy_(-at_l(i, k + 1), next_column_.data() + k + 2, row, width);
-    });
+    const double* c = pivot_column(k);
+    double* c2 = next_column_.data();
+    for (std::uint64_t i = k + 2; i < n_; ++i) c2[i] = at_w(i, k + 1);
+    update_trailing(
+        k + 2,
+        [&](std::uint64_t i) {
+          const TwoByTwoMultipliers m = two_by_two_multipliers(*pivot, f, c[i], c2[i]);
+          at_l(i, k) = m.first;
+          at_l(i, k + 1) = m.second;
+        },
+        [&](std::uint64_t i) {
+          const std::uint64_t width = i - k - 1;
+          double* row = &at_w(i, k + 2);
+          axpy_(-at_l(i, k), c + k + 2, row, width);
+          axpy_(-at_l(i, k + 1), c2 + k + 2, row, width);
+        });
     return {};
   }
 
@@ -188,7 +213,9 @@ class Elimination {
   double* l_;
   double* d_;
   std::uint64_t* perm_;
-  kavo::Buffer<double> column_;
+  kavo::Buffer<double> columns_[2];  // the pivot column's copy, and the next one's
+  std::uint64_t current_ = 0;        // which of columns_ holds the pivot column
+  bool column_copied_ = false;       // columns_[current_] is current
   kavo::Buffer<double> next_column_;
   std::uint64_t parallel_entries_;
   SliceKernelTable::AxpyF64 axpy_;  // looked up once: the rows' segments are short

@@ -18,6 +18,10 @@
 //   for i = 0..n-1, for j = 0..i:
 //     x = A[i][j] - dot(L[i][0..j), L[j][0..j))   // contiguous row segments
 //     j < i: L[i][j] = x / L[j][j];  j = i: L[i][i] = sqrt(x)
+// Rows are computed in groups of 24; from order `parallel_order` on (with
+// two or more executor threads) the groups are handed out in order to the
+// executor's tasks, each computing its columns from every finished group
+// while the group before it finishes, every entry the same bits.
 // Cost n^3/3 multiply-adds. Solves cost 2n^2 and read column i of L with
 // stride n on the backward sweep instead of forming L^T.
 
@@ -30,7 +34,9 @@
 
 namespace kavo_ops {
 
-kavo::Expected<kavo::OwnedArray<double, 2>> cholesky_factor(const kavo::View<double, 2>& a);
+std::uint64_t cholesky_factor_parallel_order();
+kavo::Expected<kavo::OwnedArray<double, 2>> cholesky_factor(
+    const kavo::View<double, 2>& a, std::uint64_t parallel_order = cholesky_factor_parallel_order());
 
 // Overwrites x (holding b, at least n long) with the solution of L L^T x = b.
 void cholesky_solve_in_place(const kavo::OwnedArray<double, 2>& factor, std::span<double> x);

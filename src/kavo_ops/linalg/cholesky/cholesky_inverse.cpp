@@ -1,11 +1,14 @@
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <vector>
 
 #include "kavo/constructors/constructors.h"
+#include "kavo/storage/buffer.h"
 #include "kavo_ops/linalg/cholesky/cholesky.h"
 #include "kavo_ops/linalg/cholesky/cholesky_backward_group.h"
 #include "kavo_ops/parallel/executor_loops.h"
+#include "kavo_ops/parallel/fixed_parts.h"
 #include "kavo_ops/slice_kernels/dot_group.h"
 #include "kavo_ops/slice_kernels/shared_operand_dots.h"
 #include "platform/interrupt.h"
@@ -19,6 +22,22 @@ namespace {
 // dot while it is in the first-level cache, and each entry of L's column
 // walk in the backward sweep is read once for the whole group.
 constexpr std::uint64_t kGroup = kCholeskyGroup;
+
+// Rows of L^T written together: each row of L contributes one contiguous
+// run of this many entries, and as many rows of L^T are written at once.
+constexpr std::uint64_t kTransposeRows = 32;
+
+// Rows [begin, end) of L^T, on and right of the diagonal: the only entries
+// the backward sweep reads (left of it L^T holds L's zeros).
+void transpose_lower(const double* l, std::uint64_t n, std::uint64_t begin, std::uint64_t end, double* l_transposed) {
+  for (std::uint64_t i0 = begin; i0 < end; i0 += kTransposeRows) {
+    const std::uint64_t i1 = std::min(end, i0 + kTransposeRows);
+    for (std::uint64_t k = i0; k < n; ++k) {
+      const double* row = l + k * n;
+      for (std::uint64_t i = i0; i < std::min(i1, k + 1); ++i) l_transposed[i * n + k] = row[i];
+    }
+  }
+}
 
 // Columns [c0, c0 + count) of the inverse into `out` (row-major n x n).
 void solve_unit_group(const double* l, const double* l_transposed, std::uint64_t n, std::uint64_t c0, std::uint64_t count,
@@ -64,9 +83,23 @@ kavo::Expected<kavo::OwnedArray<double, 2>> cholesky_inverse(const kavo::View<do
   auto inverse = kavo::expect_valid(kavo::from_vector<double, 2>({n, n}, kavo::Buffer<double>::uninitialized(n * n)),
                                     "inverse shape matches storage");
   const double* l = factor->data();
-  std::vector<double> l_transposed(n * n);
-  for (std::uint64_t i = 0; i < n; ++i)
-    for (std::uint64_t k = 0; k < n; ++k) l_transposed[i * n + k] = l[k * n + i];
+  // L^T in blocks of rows; from parallel_order on in parts of about equal
+  // work (row i of L^T holds n - i entries) on the executor.
+  kavo::Buffer<double> l_transposed = kavo::Buffer<double>::uninitialized(n * n);
+  if (n < parallel_order) {
+    transpose_lower(l, n, 0, n, l_transposed.data());
+  } else {
+    const std::uint64_t parts = fixed_part_count(n, kTransposeRows);
+    for_each_index(parts, [&](std::uint64_t p) {
+      // Part p starts where the rows above it hold p / parts of the triangle.
+      auto boundary = [&](std::uint64_t q) -> std::uint64_t {
+        if (q >= parts) return n;
+        const double left = 1.0 - std::sqrt(1.0 - static_cast<double>(q) / static_cast<double>(parts));
+        return std::min(n, static_cast<std::uint64_t>(left * static_cast<double>(n)) / kTransposeRows * kTransposeRows);
+      };
+      transpose_lower(l, n, boundary(p), boundary(p + 1), l_transposed.data());
+    });
+  }
   // Groups are independent: from parallel_order on they are handed out one
   // at a time to the executor's tasks, each with scratch of its own.
   const std::uint64_t groups = (n + kGroup - 1) / kGroup;

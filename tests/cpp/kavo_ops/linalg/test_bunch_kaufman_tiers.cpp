@@ -1,5 +1,6 @@
-// Bunch-Kaufman's arrangement for speed (the next column's search made in
-// the update's pass, rows split over the executor in parts of equal work)
+// Bunch-Kaufman's arrangement for speed (the next column's search and copy
+// made in the update's pass, rows split over the executor in parts of equal
+// work)
 // against the plain step loop, which scans the column before every step:
 // bit for bit, on every tier, with the rows forced onto the executor and
 // kept off it.
@@ -109,14 +110,18 @@ TEST_P(BunchKaufmanTiers, EqualsThePlainStepLoop) {
   std::normal_distribution<double> normal;
   for (std::uint64_t n : {1, 2, 3, 5, 8, 17, 40, 100, 150}) {
     // Random indefinite (1 x 1 and 2 x 2 pivots, interchanges), small
-    // integers (ties in every search), and zero columns (steps without an
-    // update, whose next column is scanned).
-    for (int kind = 0; kind < 3; ++kind) {
+    // integers (ties in every search), zero columns (steps without an
+    // update, whose next column is scanned), a heavy diagonal (every step
+    // a 1 x 1 pivot from the column the update copied) and a heavy first
+    // subdiagonal over a small diagonal (2 x 2 pivots without interchange).
+    for (int kind = 0; kind < 5; ++kind) {
       std::vector<double> a(n * n);
       for (std::uint64_t i = 0; i < n; ++i) {
         for (std::uint64_t j = 0; j <= i; ++j) {
           double x = kind == 1 ? static_cast<double>(static_cast<int>(rng() % 5) - 2) : normal(rng);
           if (kind == 2 && (i % 3 == 1 || j % 3 == 1)) x = 0.0;
+          if (kind == 3 && i == j) x += 4.0 * static_cast<double>(n);
+          if (kind == 4) x = i == j ? 1e-3 * x : i == j + 1 ? 8.0 * static_cast<double>(n) : 1e-2 * x;
           a[i * n + j] = a[j * n + i] = x;
         }
       }

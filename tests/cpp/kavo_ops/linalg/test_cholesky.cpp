@@ -140,10 +140,13 @@ std::optional<std::vector<double>> plain_cholesky(std::vector<double> a, std::ui
   return a;
 }
 
+// The row groups on the calling thread and (order 2) handed out to the
+// executor's tasks, which compute a group's columns while the group before
+// it is still unfinished.
 TEST_P(CholeskyTiers, GroupedRowsEqualThePlainRowLoopBitForBit) {
   std::mt19937_64 rng(29);
   std::normal_distribution<double> normal;
-  for (std::uint64_t n : {1u, 5u, 6u, 7u, 13u, 24u, 25u, 64u, 101u}) {
+  for (std::uint64_t n : {1u, 5u, 6u, 7u, 13u, 24u, 25u, 64u, 101u, 217u}) {
     std::vector<double> m(n * n), a(n * n, 0.0);
     for (double& value : m) value = normal(rng);
     for (std::uint64_t i = 0; i < n; ++i)
@@ -154,21 +157,24 @@ TEST_P(CholeskyTiers, GroupedRowsEqualThePlainRowLoopBitForBit) {
     std::uint64_t failed = 0;
     const auto expected = plain_cholesky(a, n, failed);
     ASSERT_TRUE(expected.has_value());
-    auto got = cholesky_factor(row_major(a, n, n));
-    ASSERT_TRUE(got);
-    ASSERT_EQ(std::vector<double>(got->data(), got->data() + n * n), *expected) << n;
-    // A pivot that fails inside the first group or a later one is still the
-    // one reported.
-    for (std::uint64_t row : {8u, 30u}) {
-      if (row >= n) continue;
-      std::vector<double> broken = a;
-      broken[row * n + row] = -1.0;
-      const auto plain = plain_cholesky(broken, n, failed);
-      ASSERT_FALSE(plain.has_value());
-      auto error = cholesky_factor(row_major(broken, n, n));
-      ASSERT_FALSE(error);
-      EXPECT_EQ(error.error().display(), "Storage error: Cholesky pivot " + std::to_string(failed) +
-                                             " is non-positive: matrix is not positive-definite");
+    for (std::uint64_t parallel_order : {cholesky_factor_parallel_order(), std::uint64_t{2}}) {
+      SCOPED_TRACE("n = " + std::to_string(n) + ", parallel from " + std::to_string(parallel_order));
+      auto got = cholesky_factor(row_major(a, n, n), parallel_order);
+      ASSERT_TRUE(got);
+      ASSERT_EQ(std::vector<double>(got->data(), got->data() + n * n), *expected);
+      // A pivot that fails inside the first group or a later one (the last
+      // one included) is still the one reported.
+      for (std::uint64_t row : {std::uint64_t{8}, std::uint64_t{30}, std::uint64_t{150}, n - 1}) {
+        if (row >= n) continue;
+        std::vector<double> broken = a;
+        broken[row * n + row] = -1.0;
+        const auto plain = plain_cholesky(broken, n, failed);
+        ASSERT_FALSE(plain.has_value());
+        auto error = cholesky_factor(row_major(broken, n, n), parallel_order);
+        ASSERT_FALSE(error);
+        EXPECT_EQ(error.error().display(), "Storage error: Cholesky pivot " + std::to_string(failed) +
+                                               " is non-positive: matrix is not positive-definite");
+      }
     }
   }
 }

@@ -61,7 +61,9 @@ double residual_ratio(const Matrix& a, std::uint64_t n, const Factors& f) {
     for (std::uint64_t j = i + 1; j < n; ++j) EXPECT_EQ(f.l[i * n + j], 0.0);
     for (std::uint64_t j = 0; j < n; ++j) {
       EXPECT_EQ(f.d[i * n + j], f.d[j * n + i]);
-      if (i > j + 1 || j > i + 1) EXPECT_EQ(f.d[i * n + j], 0.0);
+      if (i > j + 1 || j > i + 1) {
+        EXPECT_EQ(f.d[i * n + j], 0.0);
+      }
       double x = 0.0;
       for (std::uint64_t p = 0; p < n; ++p) {
         for (std::uint64_t q = (p == 0 ? 0 : p - 1); q < n && q <= p + 1; ++q) {
@@ -76,7 +78,9 @@ double residual_ratio(const Matrix& a, std::uint64_t n, const Factors& f) {
   for (std::uint64_t i = 0; i + 1 < n; ++i) {
     // A 2 x 2 block never follows another directly: its off-diagonal
     // entries sit at (k, k+1) and (k+2, k+3) at the closest.
-    if (f.d[i * n + i + 1] != 0.0 && i + 2 < n) EXPECT_EQ(f.d[(i + 1) * n + i + 2], 0.0);
+    if (f.d[i * n + i + 1] != 0.0 && i + 2 < n) {
+      EXPECT_EQ(f.d[(i + 1) * n + i + 2], 0.0);
+    }
   }
   return norm == 0.0 ? 0.0 : std::sqrt(error / norm) / (n * std::numeric_limits<double>::epsilon());
 }

@@ -6,7 +6,9 @@
 // the lowest position, which is the scalar scan's choice.
 // Every lane computes s_i·roots[j] and ε·max(·, floor) exactly as the
 // scalar form does, and maxpd equals the scalar maximum here because no
-// value is NaN and magnitudes carry no negative zero.
+// value is NaN and magnitudes carry no negative zero. row_best first looks
+// only at the largest magnitude and scans lane by lane only when that one
+// is not significant.
 
 #include <immintrin.h>
 
@@ -48,8 +50,8 @@ inline double horizontal_max(__m256d v) {
   return std::fmax(_mm_cvtsd_f64(half), _mm_cvtsd_f64(_mm_unpackhi_pd(half, half)));
 }
 
-RowBest row_best_avx2(const double* row, const double* roots, double s_i, double floor,
-                      std::size_t count) noexcept {
+RowBest row_best_scan_avx2(const double* row, const double* roots, double s_i, double floor,
+                           std::size_t count) noexcept {
   const __m256d vs = _mm256_set1_pd(s_i);
   const __m256d vfloor = _mm256_set1_pd(floor);
   // Per lane the largest significant magnitude and its first position
@@ -83,6 +85,49 @@ RowBest row_best_avx2(const double* row, const double* roots, double s_i, double
     if (x > best.magnitude && significant_entry(x, s_i, roots[j], floor)) best = {x, j};
   }
   return best;
+}
+
+// The first position of the largest |row[j]|; count when every entry is 0.
+std::size_t first_largest_magnitude_avx2(const double* row, std::size_t count) noexcept {
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  // Two running maxima, so that the two chains overlap.
+  __m256d even = _mm256_setzero_pd();
+  __m256d odd = _mm256_setzero_pd();
+  std::size_t j = 0;
+  for (; j + 8 <= count; j += 8) {
+    even = _mm256_max_pd(even, _mm256_andnot_pd(sign, _mm256_loadu_pd(row + j)));
+    odd = _mm256_max_pd(odd, _mm256_andnot_pd(sign, _mm256_loadu_pd(row + j + 4)));
+  }
+  if (j + 4 <= count) {
+    even = _mm256_max_pd(even, _mm256_andnot_pd(sign, _mm256_loadu_pd(row + j)));
+    j += 4;
+  }
+  double best = horizontal_max(_mm256_max_pd(even, odd));
+  for (std::size_t k = j; k < count; ++k) best = std::fmax(best, std::fabs(row[k]));
+  if (best == 0.0) return count;
+  const __m256d target = _mm256_set1_pd(best);
+  for (j = 0; j + 4 <= count; j += 4) {
+    const __m256d x = _mm256_andnot_pd(sign, _mm256_loadu_pd(row + j));
+    const int hits = _mm256_movemask_pd(_mm256_cmp_pd(x, target, _CMP_EQ_OQ));
+    if (hits != 0) return j + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(hits)));
+  }
+  for (; j < count; ++j) {
+    if (std::fabs(row[j]) == best) return j;
+  }
+  return count;  // unreachable
+}
+
+// Almost always the largest magnitude of a row is significant, and then it
+// is the row's best at its first position (no significant entry is larger,
+// none before it as large); only when it is not does the row need the scan
+// that tests every entry.
+RowBest row_best_avx2(const double* row, const double* roots, double s_i, double floor,
+                      std::size_t count) noexcept {
+  const std::size_t j = first_largest_magnitude_avx2(row, count);
+  if (j == count) return {0.0, count};
+  const double x = std::fabs(row[j]);
+  if (significant_entry(x, s_i, roots[j], floor)) return {x, j};
+  return row_best_scan_avx2(row, roots, s_i, floor, count);
 }
 
 std::size_t first_largest_avx2(const double* values, std::size_t count) noexcept {

@@ -8,7 +8,9 @@
 // ties to the lowest position, which is the scalar scan's choice.
 // Every lane computes s_i·roots[j] and ε·max(·, floor) exactly as the
 // scalar form does; no value is NaN and magnitudes carry no negative zero,
-// so the maximum instruction equals the scalar maximum.
+// so the maximum instruction equals the scalar maximum. row_best first
+// looks only at the largest magnitude and scans lane by lane only when that
+// one is not significant.
 
 #include <immintrin.h>
 
@@ -18,6 +20,7 @@
 #include <cstdint>
 
 #include "kavo_ops/linalg/symmetric_eigen/row_best.h"
+#include "kavo_ops/linalg/symmetric_eigen/row_best_avx2_body.h"
 
 namespace kavo_ops {
 namespace {
@@ -45,8 +48,8 @@ inline void take_better(LaneBests& bests, __m512d candidate, __m512i position) n
   bests.position = _mm512_mask_blend_epi64(better, bests.position, position);
 }
 
-RowBest row_best_avx512(const double* row, const double* roots, double s_i, double floor,
-                        std::size_t count) noexcept {
+RowBest row_best_scan_avx512(const double* row, const double* roots, double s_i, double floor,
+                             std::size_t count) noexcept {
   const __m512d vs = _mm512_set1_pd(s_i);
   const __m512d vfloor = _mm512_set1_pd(floor);
   const __m512i none = _mm512_set1_epi64(static_cast<long long>(count));
@@ -87,6 +90,54 @@ RowBest row_best_avx512(const double* row, const double* roots, double s_i, doub
     }
   }
   return best;
+}
+
+// The first position of the largest |row[j]|; count when every entry is 0.
+std::size_t first_largest_magnitude_avx512(const double* row, std::size_t count) noexcept {
+  // Four running maxima, so that the compare-and-select chains overlap.
+  __m512d largest[4] = {_mm512_setzero_pd(), _mm512_setzero_pd(), _mm512_setzero_pd(), _mm512_setzero_pd()};
+  const auto take = [](__m512d& running, __m512d x) {
+    running = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(x, running, _CMP_GT_OQ), running, x);
+  };
+  std::size_t j = 0;
+  for (; j + 32 <= count; j += 32) {
+    for (int k = 0; k < 4; ++k) take(largest[k], _mm512_abs_pd(_mm512_loadu_pd(row + j + 8 * k)));
+  }
+  for (int k = 0; j + 8 <= count; j += 8, ++k) take(largest[k], _mm512_abs_pd(_mm512_loadu_pd(row + j)));
+  const auto tail = static_cast<__mmask8>((1u << (count - j)) - 1u);
+  take(largest[3], _mm512_abs_pd(_mm512_maskz_loadu_pd(tail, row + j)));
+  take(largest[0], largest[1]);
+  take(largest[2], largest[3]);
+  take(largest[0], largest[2]);
+  // Halves through memory: GCC 12's extract wrapper trips -Wmaybe-uninitialized.
+  alignas(64) double lanes[8];
+  _mm512_store_pd(lanes, largest[0]);
+  const __m256d half = _mm256_max_pd(_mm256_load_pd(lanes), _mm256_load_pd(lanes + 4));
+  __m128d quarter = _mm_max_pd(_mm256_castpd256_pd128(half), _mm256_extractf128_pd(half, 1));
+  quarter = _mm_max_sd(quarter, _mm_unpackhi_pd(quarter, quarter));
+  const double best = _mm_cvtsd_f64(quarter);
+  if (best == 0.0) return count;
+  const __m512d target = _mm512_set1_pd(best);
+  for (j = 0; j < count; j += 8) {
+    const auto lanes_left = static_cast<__mmask8>(count - j >= 8 ? 0xFFu : (1u << (count - j)) - 1u);
+    const unsigned hits = _mm512_mask_cmp_pd_mask(
+        lanes_left, _mm512_abs_pd(_mm512_maskz_loadu_pd(lanes_left, row + j)), target, _CMP_EQ_OQ);
+    if (hits != 0) return j + static_cast<std::size_t>(std::countr_zero(hits));
+  }
+  return count;  // unreachable
+}
+
+// Almost always the largest magnitude of a row is significant, and then it
+// is the row's best at its first position (no significant entry is larger,
+// none before it as large); only when it is not does the row need the scan
+// that tests every entry.
+RowBest row_best_avx512(const double* row, const double* roots, double s_i, double floor,
+                        std::size_t count) noexcept {
+  const std::size_t j = first_largest_magnitude_avx512(row, count);
+  if (j == count) return {0.0, count};
+  const double x = std::fabs(row[j]);
+  if (significant_entry(x, s_i, roots[j], floor)) return {x, j};
+  return row_best_scan_avx512(row, roots, s_i, floor, count);
 }
 
 std::size_t first_largest_avx512(const double* values, std::size_t count) noexcept {

@@ -192,6 +192,49 @@ TEST_P(JacobiTiers, RowSearchesMatchTheEntryByEntryScans) {
   }
 }
 
+// row_best takes the row's largest magnitude when it is significant and
+// scans entry by entry otherwise: rows built so that each way is taken, with
+// the deciding entries at the ends, in the middle and in the tail lanes.
+TEST_P(JacobiTiers, RowBestWhetherOrNotTheLargestMagnitudeIsSignificant) {
+  const double floor = 1.0;  // ε·floor = ε; roots of 2^30 lift the bound to ε·2^30
+  struct Case {
+    const char* what;
+    double largest;        // at position `at`
+    bool largest_small_root;  // root 0 there (bound ε) or 2^30 (bound ε·2^30)
+    double other;          // at position `other_at`, root 0
+    double tie;            // at position `tie_at` > at, root 0, when not 0
+  };
+  const Case cases[] = {
+      {"largest significant", 4.0, true, 2.0, 0.0},
+      {"largest insignificant, a smaller one significant", 0x1p-30, false, 0x1p-40, 0.0},
+      {"largest insignificant, its tie later significant", 0x1p-30, false, 0x1p-40, 0x1p-30},
+      {"largest significant and tied later", 4.0, true, 2.0, 4.0},
+      {"nothing significant", 0x1p-60, true, 0x1p-61, 0.0},
+      {"all zero", 0.0, true, 0.0, 0.0},
+  };
+  for (std::size_t count : {1u, 3u, 4u, 7u, 8u, 9u, 16u, 31u, 32u, 33u, 40u, 64u, 100u, 131u}) {
+    for (const Case& c : cases) {
+      for (std::size_t at : {std::size_t{0}, count / 2, count - 1}) {
+        std::vector<double> row(count, 0.0), roots(count, 0.0);
+        const std::size_t other_at = (at + count / 3 + 1) % count;
+        const std::size_t tie_at = at + (count - at) / 2;
+        if (other_at != at) row[other_at] = -c.other;
+        if (c.tie != 0.0 && tie_at > at) row[tie_at] = c.tie;
+        row[at] = c.largest;
+        if (!c.largest_small_root) roots[at] = 0x1p30;
+        RowBest expected{0.0, count};
+        for (std::size_t j = 0; j < count; ++j) {
+          const double x = std::fabs(row[j]);
+          if (x > expected.magnitude && jacobi_significant(x, 1.0, roots[j], floor)) expected = {x, j};
+        }
+        const RowBest got = row_best(row.data(), roots.data(), 1.0, floor, count);
+        EXPECT_EQ(got.magnitude, expected.magnitude) << c.what << " " << count << " at " << at;
+        EXPECT_EQ(got.index, expected.index) << c.what << " " << count << " at " << at;
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllTiers, JacobiTiers, ::testing::ValuesIn(tier_testing::all_tiers), tier_testing::TierName());
 
 }  // namespace

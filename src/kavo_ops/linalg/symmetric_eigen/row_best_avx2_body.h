@@ -47,7 +47,7 @@ inline Lanes significant_lanes(const double* row, const double* roots, __m256d s
 
 inline double horizontal_max(__m256d v) {
   const __m128d half = _mm_max_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
-  return std::fmax(_mm_cvtsd_f64(half), _mm_cvtsd_f64(_mm_unpackhi_pd(half, half)));
+  return _mm_cvtsd_f64(_mm_max_sd(half, _mm_unpackhi_pd(half, half)));
 }
 
 RowBest row_best_scan_avx2(const double* row, const double* roots, double s_i, double floor,
@@ -103,7 +103,7 @@ std::size_t first_largest_magnitude_avx2(const double* row, std::size_t count) n
     j += 4;
   }
   double best = horizontal_max(_mm256_max_pd(even, odd));
-  for (std::size_t k = j; k < count; ++k) best = std::fmax(best, std::fabs(row[k]));
+  for (std::size_t k = j; k < count; ++k) best = std::fabs(row[k]) > best ? std::fabs(row[k]) : best;
   if (best == 0.0) return count;
   const __m256d target = _mm256_set1_pd(best);
   for (j = 0; j + 4 <= count; j += 4) {
@@ -136,7 +136,7 @@ std::size_t first_largest_avx2(const double* values, std::size_t count) noexcept
   std::size_t j = 0;
   for (; j + 4 <= count; j += 4) largest = _mm256_max_pd(largest, _mm256_loadu_pd(values + j));
   double best = horizontal_max(largest);
-  for (std::size_t k = j; k < count; ++k) best = std::fmax(best, values[k]);
+  for (std::size_t k = j; k < count; ++k) best = values[k] > best ? values[k] : best;
   const __m256d target = _mm256_set1_pd(best);
   for (j = 0; j + 4 <= count; j += 4) {
     const int hits = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(values + j), target, _CMP_EQ_OQ));

@@ -92,20 +92,34 @@ RowBest row_best_scan_avx512(const double* row, const double* roots, double s_i,
   return best;
 }
 
-// The first position of the largest |row[j]|; count when every entry is 0.
-std::size_t first_largest_magnitude_avx512(const double* row, std::size_t count) noexcept {
-  // Four running maxima, so that the compare-and-select chains overlap.
+// Lanes of values[j..j+8) (the first `lanes` of them, the rest 0): their
+// magnitudes when kMagnitudes, else the values themselves (then non-negative).
+template <bool kMagnitudes>
+inline __m512d lanes_at(const double* values, std::size_t j, __mmask8 lanes = 0xFF) noexcept {
+  const __m512d v = _mm512_maskz_loadu_pd(lanes, values + j);
+  return kMagnitudes ? _mm512_abs_pd(v) : v;
+}
+
+inline __mmask8 first_lanes(std::size_t left) noexcept {
+  return static_cast<__mmask8>(left >= 8 ? 0xFFu : (1u << left) - 1u);
+}
+
+// The largest of the count lanes, 0 when count is 0. Four running maxima,
+// so that the compare-and-select chains overlap (compare and select rather
+// than the maximum instruction, whose GCC 12 wrapper trips
+// -Wmaybe-uninitialized; with no NaN they agree).
+template <bool kMagnitudes>
+double largest_avx512(const double* values, std::size_t count) noexcept {
   __m512d largest[4] = {_mm512_setzero_pd(), _mm512_setzero_pd(), _mm512_setzero_pd(), _mm512_setzero_pd()};
   const auto take = [](__m512d& running, __m512d x) {
     running = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(x, running, _CMP_GT_OQ), running, x);
   };
   std::size_t j = 0;
   for (; j + 32 <= count; j += 32) {
-    for (int k = 0; k < 4; ++k) take(largest[k], _mm512_abs_pd(_mm512_loadu_pd(row + j + 8 * k)));
+    for (int k = 0; k < 4; ++k) take(largest[k], lanes_at<kMagnitudes>(values, j + 8 * k));
   }
-  for (int k = 0; j + 8 <= count; j += 8, ++k) take(largest[k], _mm512_abs_pd(_mm512_loadu_pd(row + j)));
-  const auto tail = static_cast<__mmask8>((1u << (count - j)) - 1u);
-  take(largest[3], _mm512_abs_pd(_mm512_maskz_loadu_pd(tail, row + j)));
+  for (int k = 0; j + 8 <= count; j += 8, ++k) take(largest[k], lanes_at<kMagnitudes>(values, j));
+  take(largest[3], lanes_at<kMagnitudes>(values, j, first_lanes(count - j)));
   take(largest[0], largest[1]);
   take(largest[2], largest[3]);
   take(largest[0], largest[2]);
@@ -115,16 +129,26 @@ std::size_t first_largest_magnitude_avx512(const double* row, std::size_t count)
   const __m256d half = _mm256_max_pd(_mm256_load_pd(lanes), _mm256_load_pd(lanes + 4));
   __m128d quarter = _mm_max_pd(_mm256_castpd256_pd128(half), _mm256_extractf128_pd(half, 1));
   quarter = _mm_max_sd(quarter, _mm_unpackhi_pd(quarter, quarter));
-  const double best = _mm_cvtsd_f64(quarter);
-  if (best == 0.0) return count;
-  const __m512d target = _mm512_set1_pd(best);
-  for (j = 0; j < count; j += 8) {
-    const auto lanes_left = static_cast<__mmask8>(count - j >= 8 ? 0xFFu : (1u << (count - j)) - 1u);
-    const unsigned hits = _mm512_mask_cmp_pd_mask(
-        lanes_left, _mm512_abs_pd(_mm512_maskz_loadu_pd(lanes_left, row + j)), target, _CMP_EQ_OQ);
+  return _mm_cvtsd_f64(quarter);
+}
+
+// The first lane equal to target; count when none is.
+template <bool kMagnitudes>
+std::size_t first_equal_avx512(const double* values, std::size_t count, double target) noexcept {
+  const __m512d vtarget = _mm512_set1_pd(target);
+  for (std::size_t j = 0; j < count; j += 8) {
+    const __mmask8 lanes = first_lanes(count - j);
+    const unsigned hits =
+        _mm512_mask_cmp_pd_mask(lanes, lanes_at<kMagnitudes>(values, j, lanes), vtarget, _CMP_EQ_OQ);
     if (hits != 0) return j + static_cast<std::size_t>(std::countr_zero(hits));
   }
-  return count;  // unreachable
+  return count;
+}
+
+// The first position of the largest |row[j]|; count when every entry is 0.
+std::size_t first_largest_magnitude_avx512(const double* row, std::size_t count) noexcept {
+  const double best = largest_avx512<true>(row, count);
+  return best == 0.0 ? count : first_equal_avx512<true>(row, count, best);
 }
 
 // Almost always the largest magnitude of a row is significant, and then it
@@ -141,29 +165,7 @@ RowBest row_best_avx512(const double* row, const double* roots, double s_i, doub
 }
 
 std::size_t first_largest_avx512(const double* values, std::size_t count) noexcept {
-  if (count == 0) return 0;
-  // Compare and select rather than the maximum instruction, whose GCC 12
-  // wrapper trips -Wmaybe-uninitialized; with no NaN they agree.
-  __m512d largest = _mm512_set1_pd(values[0]);
-  std::size_t j = 0;
-  for (; j + 8 <= count; j += 8) {
-    const __m512d v = _mm512_loadu_pd(values + j);
-    largest = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(v, largest, _CMP_GT_OQ), largest, v);
-  }
-  alignas(64) double lanes[8];
-  _mm512_store_pd(lanes, largest);
-  double best = lanes[0];
-  for (int lane = 1; lane < 8; ++lane) best = std::fmax(best, lanes[lane]);
-  for (std::size_t k = j; k < count; ++k) best = std::fmax(best, values[k]);
-  const __m512d target = _mm512_set1_pd(best);
-  for (j = 0; j + 8 <= count; j += 8) {
-    const unsigned hits = _mm512_cmp_pd_mask(_mm512_loadu_pd(values + j), target, _CMP_EQ_OQ);
-    if (hits != 0) return j + static_cast<std::size_t>(std::countr_zero(hits));
-  }
-  for (; j < count; ++j) {
-    if (values[j] == best) return j;
-  }
-  return count;  // unreachable
+  return first_equal_avx512<false>(values, count, largest_avx512<false>(values, count));
 }
 
 std::size_t rows_to_revisit_avx512(const double* row_p, const double* row_q, const double* best,

@@ -167,18 +167,19 @@ std::size_t rows_to_revisit_avx2(const double* row_p, const double* row_q, const
     const __m256d grown_p = _mm256_and_pd(_mm256_cmp_pd(xp, b, _CMP_GE_OQ), _mm256_cmp_pd(xp, vcut, _CMP_GT_OQ));
     const __m256d grown_q = _mm256_and_pd(_mm256_cmp_pd(xq, b, _CMP_GE_OQ), _mm256_cmp_pd(xq, vcut, _CMP_GT_OQ));
     const __m256d grown = _mm256_or_pd(grown_p, grown_q);
-    unsigned hits = static_cast<unsigned>(_mm256_movemask_pd(_mm256_or_pd(on_plane, grown)));
-    while (hits != 0) {
-      rows[listed++] = i + static_cast<std::uint64_t>(std::countr_zero(hits));
-      hits &= hits - 1;
+    const auto hits = static_cast<unsigned>(_mm256_movemask_pd(_mm256_or_pd(on_plane, grown)));
+    // Every lane written, only the listed ones counted: a few rows in a
+    // hundred are listed, at unforeseeable places, so no branch.
+    for (unsigned lane = 0; lane < 4; ++lane) {
+      rows[listed] = i + lane;
+      listed += (hits >> lane) & 1u;
     }
   }
   for (; i < q; ++i) {
     const double xp = std::fabs(row_p[i]);
     const double xq = std::fabs(row_q[i]);
-    if ((xp >= best[i] && xp > cut) || (xq >= best[i] && xq > cut) || column[i] == p || column[i] == q) {
-      rows[listed++] = i;
-    }
+    rows[listed] = i;
+    listed += ((xp >= best[i] && xp > cut) | (xq >= best[i] && xq > cut) | (column[i] == p) | (column[i] == q)) ? 1 : 0;
   }
   return listed;
 }

@@ -168,34 +168,32 @@ std::size_t first_largest_avx512(const double* values, std::size_t count) noexce
   return first_equal_avx512<false>(values, count, largest_avx512<false>(values, count));
 }
 
+// Branch-free: a few rows in a hundred are listed, at unforeseeable places,
+// so each register's listed rows are packed to the front of one register
+// (compress) and stored as many lanes as there are.
 std::size_t rows_to_revisit_avx512(const double* row_p, const double* row_q, const double* best,
                                   const std::uint64_t* column, std::uint64_t p, std::uint64_t q, double cut,
                                   std::uint64_t* rows) noexcept {
   const __m512d vcut = _mm512_set1_pd(cut);
   const __m512i vp = _mm512_set1_epi64(static_cast<long long>(p));
   const __m512i vq = _mm512_set1_epi64(static_cast<long long>(q));
+  const __m512i eight = _mm512_set1_epi64(8);
+  __m512i index = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
   std::size_t listed = 0;
-  std::uint64_t i = 0;
-  for (; i + 8 <= q; i += 8) {
-    const __m512d b = _mm512_loadu_pd(best + i);
-    const __m512d xp = _mm512_abs_pd(_mm512_loadu_pd(row_p + i));
-    const __m512d xq = _mm512_abs_pd(_mm512_loadu_pd(row_q + i));
-    const __m512i c = _mm512_loadu_si512(column + i);
+  for (std::uint64_t i = 0; i < q; i += 8) {
+    const __mmask8 lanes = first_lanes(q - i);
+    const __m512d b = _mm512_maskz_loadu_pd(lanes, best + i);
+    const __m512d xp = _mm512_abs_pd(_mm512_maskz_loadu_pd(lanes, row_p + i));
+    const __m512d xq = _mm512_abs_pd(_mm512_maskz_loadu_pd(lanes, row_q + i));
+    const __m512i c = _mm512_maskz_loadu_epi64(lanes, column + i);
     const __mmask8 on_plane = _mm512_cmpeq_epi64_mask(c, vp) | _mm512_cmpeq_epi64_mask(c, vq);
     const __mmask8 grown_p = _mm512_cmp_pd_mask(xp, b, _CMP_GE_OQ) & _mm512_cmp_pd_mask(xp, vcut, _CMP_GT_OQ);
     const __mmask8 grown_q = _mm512_cmp_pd_mask(xq, b, _CMP_GE_OQ) & _mm512_cmp_pd_mask(xq, vcut, _CMP_GT_OQ);
-    unsigned hits = static_cast<unsigned>(on_plane | grown_p | grown_q);
-    while (hits != 0) {
-      rows[listed++] = i + static_cast<std::uint64_t>(std::countr_zero(hits));
-      hits &= hits - 1;
-    }
-  }
-  for (; i < q; ++i) {
-    const double xp = std::fabs(row_p[i]);
-    const double xq = std::fabs(row_q[i]);
-    if ((xp >= best[i] && xp > cut) || (xq >= best[i] && xq > cut) || column[i] == p || column[i] == q) {
-      rows[listed++] = i;
-    }
+    const auto hits = static_cast<__mmask8>((on_plane | grown_p | grown_q) & lanes);
+    const auto count = static_cast<std::size_t>(std::popcount(static_cast<unsigned>(hits)));
+    _mm512_mask_storeu_epi64(rows + listed, first_lanes(count), _mm512_maskz_compress_epi64(hits, index));
+    listed += count;
+    index = _mm512_add_epi64(index, eight);
   }
   return listed;
 }

@@ -110,22 +110,33 @@ inline __mmask8 first_lanes(std::size_t left) noexcept {
 // -Wmaybe-uninitialized; with no NaN they agree).
 template <bool kMagnitudes>
 double largest_avx512(const double* values, std::size_t count) noexcept {
-  __m512d largest[4] = {_mm512_setzero_pd(), _mm512_setzero_pd(), _mm512_setzero_pd(), _mm512_setzero_pd()};
   const auto take = [](__m512d& running, __m512d x) {
     running = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(x, running, _CMP_GT_OQ), running, x);
   };
+  __m512d l0 = _mm512_setzero_pd(), l1 = l0, l2 = l0, l3 = l0;
   std::size_t j = 0;
   for (; j + 32 <= count; j += 32) {
-    for (int k = 0; k < 4; ++k) take(largest[k], lanes_at<kMagnitudes>(values, j + 8 * k));
+    take(l0, lanes_at<kMagnitudes>(values, j));
+    take(l1, lanes_at<kMagnitudes>(values, j + 8));
+    take(l2, lanes_at<kMagnitudes>(values, j + 16));
+    take(l3, lanes_at<kMagnitudes>(values, j + 24));
   }
-  for (int k = 0; j + 8 <= count; j += 8, ++k) take(largest[k], lanes_at<kMagnitudes>(values, j));
-  take(largest[3], lanes_at<kMagnitudes>(values, j, first_lanes(count - j)));
-  take(largest[0], largest[1]);
-  take(largest[2], largest[3]);
-  take(largest[0], largest[2]);
+  if (j + 16 <= count) {
+    take(l0, lanes_at<kMagnitudes>(values, j));
+    take(l1, lanes_at<kMagnitudes>(values, j + 8));
+    j += 16;
+  }
+  if (j + 8 <= count) {
+    take(l2, lanes_at<kMagnitudes>(values, j));
+    j += 8;
+  }
+  take(l3, lanes_at<kMagnitudes>(values, j, first_lanes(count - j)));
+  take(l0, l1);
+  take(l2, l3);
+  take(l0, l2);
   // Halves through memory: GCC 12's extract wrapper trips -Wmaybe-uninitialized.
   alignas(64) double lanes[8];
-  _mm512_store_pd(lanes, largest[0]);
+  _mm512_store_pd(lanes, l0);
   const __m256d half = _mm256_max_pd(_mm256_load_pd(lanes), _mm256_load_pd(lanes + 4));
   __m128d quarter = _mm_max_pd(_mm256_castpd256_pd128(half), _mm256_extractf128_pd(half, 1));
   quarter = _mm_max_sd(quarter, _mm_unpackhi_pd(quarter, quarter));

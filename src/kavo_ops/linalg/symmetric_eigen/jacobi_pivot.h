@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "kavo_ops/linalg/symmetric_eigen/row_best.h"
+
 namespace kavo_ops {
 
 struct JacobiPivot {
@@ -50,6 +52,7 @@ class JacobiPivotTracker {
   void rescan_row(const double* a, std::uint64_t i);
   void offer(std::uint64_t i, std::uint64_t j, double magnitude);
 
+  const RowBestKernels& kernels_;  // the tier active when the tracker was made
   std::uint64_t n_;
   double floor_;
   std::vector<double> roots_;          // √|a_ii|

@@ -6,7 +6,7 @@
 namespace kavo_ops {
 
 JacobiPivotTracker::JacobiPivotTracker(std::uint64_t n, double floor)
-    : n_(n), floor_(floor), roots_(n), row_best_(n), row_col_(n, n), revisit_(n) {}
+    : kernels_(active_row_best_kernels()), n_(n), floor_(floor), roots_(n), row_best_(n), row_col_(n, n), revisit_(n) {}
 
 void JacobiPivotTracker::reset(const double* a) {
   for (std::uint64_t i = 0; i < n_; ++i) roots_[i] = std::sqrt(std::fabs(a[i * n_ + i]));
@@ -15,7 +15,7 @@ void JacobiPivotTracker::reset(const double* a) {
 
 void JacobiPivotTracker::rescan_row(const double* a, std::uint64_t i) {
   const std::uint64_t first = i + 1;
-  const RowBest best = row_best(a + i * n_ + first, roots_.data() + first, roots_[i], floor_, n_ - first);
+  const RowBest best = kernels_.row_best(a + i * n_ + first, roots_.data() + first, roots_[i], floor_, n_ - first);
   row_best_[i] = best.magnitude;
   row_col_[i] = best.magnitude > 0.0 ? first + best.index : n_;
 }
@@ -39,7 +39,7 @@ void JacobiPivotTracker::rotated(const double* a, std::uint64_t p, std::uint64_t
   // best: it was not in column p or q and neither new entry reaches it.
   const double* row_p = a + p * n_;
   const double* row_q = a + q * n_;
-  const std::size_t listed = rows_to_revisit(row_p, row_q, row_best_.data(), row_col_.data(), p, q,
+  const std::size_t listed = kernels_.rows_to_revisit(row_p, row_q, row_best_.data(), row_col_.data(), p, q,
                                              0x1p-52 * floor_, revisit_.data());
   for (std::size_t k = 0; k < listed; ++k) {
     const std::uint64_t i = revisit_[k];
@@ -54,7 +54,7 @@ void JacobiPivotTracker::rotated(const double* a, std::uint64_t p, std::uint64_t
 }
 
 JacobiPivot JacobiPivotTracker::pivot() const {
-  const std::uint64_t i = first_largest(row_best_.data(), n_);
+  const std::uint64_t i = kernels_.first_largest(row_best_.data(), n_);
   if (i == n_ || !(row_best_[i] > 0.0)) return {};
   return {true, i, row_col_[i], row_best_[i]};
 }

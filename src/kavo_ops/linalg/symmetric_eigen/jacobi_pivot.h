@@ -51,6 +51,7 @@ class JacobiPivotTracker {
  private:
   void rescan_row(const double* a, std::uint64_t i);
   void offer(std::uint64_t i, std::uint64_t j, double magnitude);
+  bool kept_on_plane(std::uint64_t i, std::uint64_t p, std::uint64_t q, double x_p, double x_q);
 
   const RowBestKernels& kernels_;  // the tier active when the tracker was made
   std::uint64_t n_;

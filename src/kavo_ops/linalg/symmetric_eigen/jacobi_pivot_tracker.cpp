@@ -29,6 +29,28 @@ void JacobiPivotTracker::offer(std::uint64_t i, std::uint64_t j, double magnitud
   }
 }
 
+// Row i's best sat in column p or q, whose entries are now x_p (0 when i > p:
+// not in row i's part) and x_q. Its other entries kept their values and
+// significance (s_i and theirs did not change): all at most the old best,
+// and below it left of the old best's column. So the better significant
+// one of x_p, x_q (ties to p) is the row's best when it is larger than the
+// old best, or as large and not right of it; otherwise the row must be
+// rescanned. Returns whether the best was settled without a rescan.
+bool JacobiPivotTracker::kept_on_plane(std::uint64_t i, std::uint64_t p, std::uint64_t q, double x_p,
+                                        double x_q) {
+  double magnitude = 0.0;
+  std::uint64_t column = n_;
+  if (x_p > 0.0 && jacobi_significant(x_p, roots_[i], roots_[p], floor_)) magnitude = x_p, column = p;
+  if (x_q > magnitude && jacobi_significant(x_q, roots_[i], roots_[q], floor_)) magnitude = x_q, column = q;
+  if (column == n_) return false;
+  const bool kept = magnitude > row_best_[i] || (magnitude == row_best_[i] && column <= row_col_[i]);
+  if (kept) {
+    row_best_[i] = magnitude;
+    row_col_[i] = column;
+  }
+  return kept;
+}
+
 void JacobiPivotTracker::rotated(const double* a, std::uint64_t p, std::uint64_t q) {
   roots_[p] = std::sqrt(std::fabs(a[p * n_ + p]));
   roots_[q] = std::sqrt(std::fabs(a[q * n_ + q]));
@@ -45,7 +67,7 @@ void JacobiPivotTracker::rotated(const double* a, std::uint64_t p, std::uint64_t
     const std::uint64_t i = revisit_[k];
     if (i == p) continue;
     if (row_col_[i] == p || row_col_[i] == q) {
-      rescan_row(a, i);
+      if (!kept_on_plane(i, p, q, i < p ? std::fabs(row_p[i]) : 0.0, std::fabs(row_q[i]))) rescan_row(a, i);
       continue;
     }
     if (i < p) offer(i, p, std::fabs(row_p[i]));

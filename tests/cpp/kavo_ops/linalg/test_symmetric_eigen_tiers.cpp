@@ -15,6 +15,7 @@
 #include "../../support/tier_fixture.h"
 #include "kavo_ops/linalg/symmetric_eigen/jacobi_input_screen.h"
 #include "kavo_ops/linalg/symmetric_eigen/jacobi_iterate.h"
+#include "kavo_ops/linalg/symmetric_eigen/jacobi_pivot.h"
 #include "kavo_ops/linalg/symmetric_eigen/rotate_pair.h"
 #include "kavo_ops/linalg/symmetric_eigen/row_best.h"
 
@@ -188,6 +189,55 @@ TEST_P(JacobiTiers, RowSearchesMatchTheEntryByEntryScans) {
       std::vector<std::uint64_t> listed(count + 1);
       listed.resize(rows_to_revisit(row.data(), row_q.data(), best.data(), column.data(), p, q, cut, listed.data()));
       ASSERT_EQ(listed, listed_expected) << count;
+    }
+  }
+}
+
+// The tracker after changes confined to one plane (p, q), as a rotation
+// makes them but with any values: small integers give equal magnitudes in
+// every row and across rows (including a row whose best sat in column p or
+// q meeting an equal entry between p and q), tiny entries and large
+// diagonals put entries on both sides of the significance bound. Its pivot
+// must be the full scan's after every change.
+TEST_P(JacobiTiers, TrackedPivotMatchesTheFullScanAfterChangesInOnePlane) {
+  std::mt19937_64 rng(77);
+  for (std::uint64_t n : {2u, 3u, 6u, 11u, 40u, 75u}) {
+    std::vector<double> a(n * n);
+    const auto entry = [&] {
+      const double value = static_cast<double>(static_cast<int>(rng() % 5) - 2);
+      return rng() % 4 == 0 ? value * 1e-14 : value;
+    };
+    const auto diagonal = [&] { return static_cast<double>(rng() % 3) * (rng() % 2 == 0 ? 1.0 : 100.0); };
+    for (std::uint64_t i = 0; i < n; ++i) {
+      a[i * n + i] = diagonal();
+      for (std::uint64_t j = i + 1; j < n; ++j) a[i * n + j] = a[j * n + i] = entry();
+    }
+    const double floor = 1e-3;
+    JacobiPivotTracker tracker(n, floor);
+    tracker.reset(a.data());
+    std::vector<double> roots(n);
+    for (int change = 0; change < 400; ++change) {
+      std::uint64_t p = rng() % n, q = rng() % n;
+      if (p == q) continue;
+      if (p > q) std::swap(p, q);
+      // Often the plane of the current pivot, as in the iteration.
+      const JacobiPivot current = tracker.pivot();
+      if (current.found && change % 2 == 0) p = current.p, q = current.q;
+      for (std::uint64_t m = 0; m < n; ++m) {
+        if (m == p || m == q) continue;
+        a[m * n + p] = a[p * n + m] = entry();
+        a[m * n + q] = a[q * n + m] = entry();
+      }
+      a[p * n + p] = diagonal();
+      a[q * n + q] = diagonal();
+      a[p * n + q] = a[q * n + p] = change % 3 == 0 ? 0.0 : entry();
+      tracker.rotated(a.data(), p, q);
+      const JacobiPivot tracked = tracker.pivot();
+      const JacobiPivot scanned = jacobi_full_scan(a.data(), n, floor, roots.data());
+      ASSERT_EQ(tracked.found, scanned.found) << n << " change " << change;
+      ASSERT_EQ(tracked.p, scanned.p) << n << " change " << change;
+      ASSERT_EQ(tracked.q, scanned.q) << n << " change " << change;
+      ASSERT_EQ(tracked.magnitude, scanned.magnitude) << n << " change " << change;
     }
   }
 }

@@ -104,62 +104,59 @@ inline __mmask8 first_lanes(std::size_t left) noexcept {
   return static_cast<__mmask8>(left >= 8 ? 0xFFu : (1u << left) - 1u);
 }
 
-// The largest of the count lanes, 0 when count is 0. Four running maxima,
-// so that the compare-and-select chains overlap (compare and select rather
-// than the maximum instruction, whose GCC 12 wrapper trips
-// -Wmaybe-uninitialized; with no NaN they agree).
+// The first position of the largest lane, in one pass without a branch on
+// the data: each of two chains keeps per lane its largest and the first
+// position of it (strictly larger replaces); the chains and then the lanes
+// are merged, ties to the lower position. count when count is 0.
 template <bool kMagnitudes>
-double largest_avx512(const double* values, std::size_t count) noexcept {
-  const auto take = [](__m512d& running, __m512d x) {
-    running = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(x, running, _CMP_GT_OQ), running, x);
+std::size_t first_position_of_largest_avx512(const double* values, std::size_t count, double& largest) noexcept {
+  __m512d even = _mm512_setzero_pd(), odd = even;
+  const __m512d none = _mm512_set1_pd(static_cast<double>(count));
+  __m512d even_at = none, odd_at = none;
+  __m512d position = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m512d eight = _mm512_set1_pd(8.0);
+  const auto take = [](__m512d& running, __m512d& at, __m512d x, __m512d where) {
+    const __mmask8 larger = _mm512_cmp_pd_mask(x, running, _CMP_GT_OQ);
+    running = _mm512_mask_blend_pd(larger, running, x);
+    at = _mm512_mask_blend_pd(larger, at, where);
   };
-  __m512d l0 = _mm512_setzero_pd(), l1 = l0, l2 = l0, l3 = l0;
   std::size_t j = 0;
-  for (; j + 32 <= count; j += 32) {
-    take(l0, lanes_at<kMagnitudes>(values, j));
-    take(l1, lanes_at<kMagnitudes>(values, j + 8));
-    take(l2, lanes_at<kMagnitudes>(values, j + 16));
-    take(l3, lanes_at<kMagnitudes>(values, j + 24));
+  for (; j + 16 <= count; j += 16) {
+    take(even, even_at, lanes_at<kMagnitudes>(values, j), position);
+    position = _mm512_add_pd(position, eight);
+    take(odd, odd_at, lanes_at<kMagnitudes>(values, j + 8), position);
+    position = _mm512_add_pd(position, eight);
   }
-  if (j + 16 <= count) {
-    take(l0, lanes_at<kMagnitudes>(values, j));
-    take(l1, lanes_at<kMagnitudes>(values, j + 8));
-    j += 16;
-  }
-  if (j + 8 <= count) {
-    take(l2, lanes_at<kMagnitudes>(values, j));
+  if (j < count) {
+    take(even, even_at, lanes_at<kMagnitudes>(values, j, first_lanes(count - j)), position);
+    position = _mm512_add_pd(position, eight);
     j += 8;
   }
-  take(l3, lanes_at<kMagnitudes>(values, j, first_lanes(count - j)));
-  take(l0, l1);
-  take(l2, l3);
-  take(l0, l2);
+  if (j < count) take(odd, odd_at, lanes_at<kMagnitudes>(values, j, first_lanes(count - j)), position);
+  // A lane that saw only zeros keeps position `none` (= count); callers tell
+  // an all-zero input apart by its largest.
+  const __mmask8 odd_better = _mm512_cmp_pd_mask(odd, even, _CMP_GT_OQ) |
+                              (_mm512_cmp_pd_mask(odd, even, _CMP_EQ_OQ) & _mm512_cmp_pd_mask(odd_at, even_at, _CMP_LT_OQ));
+  const __m512d best = _mm512_mask_blend_pd(odd_better, even, odd);
+  const __m512d best_at = _mm512_mask_blend_pd(odd_better, even_at, odd_at);
   // Halves through memory: GCC 12's extract wrapper trips -Wmaybe-uninitialized.
   alignas(64) double lanes[8];
-  _mm512_store_pd(lanes, l0);
-  const __m256d half = _mm256_max_pd(_mm256_load_pd(lanes), _mm256_load_pd(lanes + 4));
+  _mm512_store_pd(lanes, best);
+  __m256d half = _mm256_max_pd(_mm256_load_pd(lanes), _mm256_load_pd(lanes + 4));
   __m128d quarter = _mm_max_pd(_mm256_castpd256_pd128(half), _mm256_extractf128_pd(half, 1));
-  quarter = _mm_max_sd(quarter, _mm_unpackhi_pd(quarter, quarter));
-  return _mm_cvtsd_f64(quarter);
-}
-
-// The first lane equal to target; count when none is.
-template <bool kMagnitudes>
-std::size_t first_equal_avx512(const double* values, std::size_t count, double target) noexcept {
-  const __m512d vtarget = _mm512_set1_pd(target);
-  for (std::size_t j = 0; j < count; j += 8) {
-    const __mmask8 lanes = first_lanes(count - j);
-    const unsigned hits =
-        _mm512_mask_cmp_pd_mask(lanes, lanes_at<kMagnitudes>(values, j, lanes), vtarget, _CMP_EQ_OQ);
-    if (hits != 0) return j + static_cast<std::size_t>(std::countr_zero(hits));
-  }
-  return count;
+  largest = _mm_cvtsd_f64(_mm_max_sd(quarter, _mm_unpackhi_pd(quarter, quarter)));
+  const __mmask8 at_largest = _mm512_cmp_pd_mask(best, _mm512_set1_pd(largest), _CMP_EQ_OQ);
+  _mm512_store_pd(lanes, _mm512_mask_blend_pd(at_largest, none, best_at));
+  half = _mm256_min_pd(_mm256_load_pd(lanes), _mm256_load_pd(lanes + 4));
+  quarter = _mm_min_pd(_mm256_castpd256_pd128(half), _mm256_extractf128_pd(half, 1));
+  return static_cast<std::size_t>(_mm_cvtsd_f64(_mm_min_sd(quarter, _mm_unpackhi_pd(quarter, quarter))));
 }
 
 // The first position of the largest |row[j]|; count when every entry is 0.
 std::size_t first_largest_magnitude_avx512(const double* row, std::size_t count) noexcept {
-  const double best = largest_avx512<true>(row, count);
-  return best == 0.0 ? count : first_equal_avx512<true>(row, count, best);
+  double best = 0.0;
+  const std::size_t at = first_position_of_largest_avx512<true>(row, count, best);
+  return best == 0.0 ? count : at;
 }
 
 // Almost always the largest magnitude of a row is significant, and then it
@@ -176,7 +173,10 @@ RowBest row_best_avx512(const double* row, const double* roots, double s_i, doub
 }
 
 std::size_t first_largest_avx512(const double* values, std::size_t count) noexcept {
-  return first_equal_avx512<false>(values, count, largest_avx512<false>(values, count));
+  // All zero: every lane kept position `none`, and the first zero is at 0.
+  double best = 0.0;
+  const std::size_t at = first_position_of_largest_avx512<false>(values, count, best);
+  return best == 0.0 ? 0 : at;
 }
 
 // Branch-free: a few rows in a hundred are listed, at unforeseeable places,

@@ -285,6 +285,32 @@ TEST_P(JacobiTiers, RowBestWhetherOrNotTheLargestMagnitudeIsSignificant) {
   }
 }
 
+// first_largest over the row bests: all zero, the largest at either end or
+// in the tail lanes, and tied at several positions, at lengths around every
+// register and chain.
+TEST_P(JacobiTiers, FirstLargestTakesTheFirstOfTiedLargestAtEveryLength) {
+  for (std::size_t count : {1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 64u, 100u, 131u, 200u}) {
+    for (std::size_t first : {std::size_t{0}, count / 3, count - 1}) {
+      for (std::size_t ties : {0u, 1u, 3u}) {
+        for (bool zeros : {false, true}) {
+          std::vector<double> values(count, 0.0);
+          if (!zeros) {
+            for (std::size_t j = 0; j < count; ++j) values[j] = static_cast<double>((j * 7) % 5);
+            values[first] = 9.0;
+            for (std::size_t t = 1; t <= ties; ++t) values[first + (count - 1 - first) * t / ties] = 9.0;
+          }
+          std::size_t expected = 0;
+          for (std::size_t j = 0; j < count; ++j) {
+            if (values[j] > values[expected]) expected = j;
+          }
+          EXPECT_EQ(first_largest(values.data(), count), expected)
+              << count << " first " << first << " ties " << ties << (zeros ? " zeros" : "");
+        }
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllTiers, JacobiTiers, ::testing::ValuesIn(tier_testing::all_tiers), tier_testing::TierName());
 
 }  // namespace

@@ -11,8 +11,9 @@
 //    changes only entries in rows and columns p and q and the diagonal at p
 //    and q, so rows p and q are rescanned, every row above q looks at its
 //    entries in columns p and q (and is rescanned only when its best entry
-//    sat there), and the pivot is the best of the row bests, lowest row on
-//    ties: O(n) per rotation on average.
+//    sat there and neither new entry there is as good), and the pivot is
+//    the best of the row bests, lowest row on ties: O(n) per rotation on
+//    average.
 
 #include <cstdint>
 #include <vector>

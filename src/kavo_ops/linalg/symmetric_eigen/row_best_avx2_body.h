@@ -132,10 +132,19 @@ RowBest row_best_avx2(const double* row, const double* roots, double s_i, double
 
 std::size_t first_largest_avx2(const double* values, std::size_t count) noexcept {
   if (count == 0) return 0;
-  __m256d largest = _mm256_set1_pd(values[0]);
+  // Two running maxima, so that the two chains overlap.
+  __m256d even = _mm256_set1_pd(values[0]);
+  __m256d odd = even;
   std::size_t j = 0;
-  for (; j + 4 <= count; j += 4) largest = _mm256_max_pd(largest, _mm256_loadu_pd(values + j));
-  double best = horizontal_max(largest);
+  for (; j + 8 <= count; j += 8) {
+    even = _mm256_max_pd(even, _mm256_loadu_pd(values + j));
+    odd = _mm256_max_pd(odd, _mm256_loadu_pd(values + j + 4));
+  }
+  if (j + 4 <= count) {
+    even = _mm256_max_pd(even, _mm256_loadu_pd(values + j));
+    j += 4;
+  }
+  double best = horizontal_max(_mm256_max_pd(even, odd));
   for (std::size_t k = j; k < count; ++k) best = values[k] > best ? values[k] : best;
   const __m256d target = _mm256_set1_pd(best);
   for (j = 0; j + 4 <= count; j += 4) {

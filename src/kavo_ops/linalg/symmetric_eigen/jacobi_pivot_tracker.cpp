@@ -36,8 +36,7 @@ void JacobiPivotTracker::offer(std::uint64_t i, std::uint64_t j, double magnitud
 // one of x_p, x_q (ties to p) is the row's best when it is larger than the
 // old best, or as large and not right of it; otherwise the row must be
 // rescanned. Returns whether the best was settled without a rescan.
-bool JacobiPivotTracker::kept_on_plane(std::uint64_t i, std::uint64_t p, std::uint64_t q, double x_p,
-                                        double x_q) {
+bool JacobiPivotTracker::kept_on_plane(std::uint64_t i, std::uint64_t p, std::uint64_t q, double x_p, double x_q) {
   double magnitude = 0.0;
   std::uint64_t column = n_;
   if (x_p > 0.0 && jacobi_significant(x_p, roots_[i], roots_[p], floor_)) magnitude = x_p, column = p;
@@ -62,7 +61,7 @@ void JacobiPivotTracker::rotated(const double* a, std::uint64_t p, std::uint64_t
   const double* row_p = a + p * n_;
   const double* row_q = a + q * n_;
   const std::size_t listed = kernels_.rows_to_revisit(row_p, row_q, row_best_.data(), row_col_.data(), p, q,
-                                             0x1p-52 * floor_, revisit_.data());
+                                                      0x1p-52 * floor_, revisit_.data());
   for (std::size_t k = 0; k < listed; ++k) {
     const std::uint64_t i = revisit_[k];
     if (i == p) continue;

@@ -121,8 +121,7 @@ std::size_t first_largest_magnitude_avx2(const double* row, std::size_t count) n
 // is the row's best at its first position (no significant entry is larger,
 // none before it as large); only when it is not does the row need the scan
 // that tests every entry.
-RowBest row_best_avx2(const double* row, const double* roots, double s_i, double floor,
-                      std::size_t count) noexcept {
+RowBest row_best_avx2(const double* row, const double* roots, double s_i, double floor, std::size_t count) noexcept {
   const std::size_t j = first_largest_magnitude_avx2(row, count);
   if (j == count) return {0.0, count};
   const double x = std::fabs(row[j]);

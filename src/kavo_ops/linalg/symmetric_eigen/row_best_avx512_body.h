@@ -135,8 +135,9 @@ std::size_t first_position_of_largest_avx512(const double* values, std::size_t c
   if (j < count) take(odd, odd_at, lanes_at<kMagnitudes>(values, j, first_lanes(count - j)), position);
   // A lane that saw only zeros keeps position `none` (= count); callers tell
   // an all-zero input apart by its largest.
-  const __mmask8 odd_better = _mm512_cmp_pd_mask(odd, even, _CMP_GT_OQ) |
-                              (_mm512_cmp_pd_mask(odd, even, _CMP_EQ_OQ) & _mm512_cmp_pd_mask(odd_at, even_at, _CMP_LT_OQ));
+  const __mmask8 odd_better =
+      _mm512_cmp_pd_mask(odd, even, _CMP_GT_OQ) |
+      (_mm512_cmp_pd_mask(odd, even, _CMP_EQ_OQ) & _mm512_cmp_pd_mask(odd_at, even_at, _CMP_LT_OQ));
   const __m512d best = _mm512_mask_blend_pd(odd_better, even, odd);
   const __m512d best_at = _mm512_mask_blend_pd(odd_better, even_at, odd_at);
   // Halves through memory: GCC 12's extract wrapper trips -Wmaybe-uninitialized.
@@ -163,8 +164,7 @@ std::size_t first_largest_magnitude_avx512(const double* row, std::size_t count)
 // is the row's best at its first position (no significant entry is larger,
 // none before it as large); only when it is not does the row need the scan
 // that tests every entry.
-RowBest row_best_avx512(const double* row, const double* roots, double s_i, double floor,
-                        std::size_t count) noexcept {
+RowBest row_best_avx512(const double* row, const double* roots, double s_i, double floor, std::size_t count) noexcept {
   const std::size_t j = first_largest_magnitude_avx512(row, count);
   if (j == count) return {0.0, count};
   const double x = std::fabs(row[j]);

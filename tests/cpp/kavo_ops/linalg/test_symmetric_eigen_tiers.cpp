@@ -249,10 +249,10 @@ TEST_P(JacobiTiers, RowBestWhetherOrNotTheLargestMagnitudeIsSignificant) {
   const double floor = 1.0;  // ε·floor = ε; roots of 2^30 lift the bound to ε·2^30
   struct Case {
     const char* what;
-    double largest;        // at position `at`
+    double largest;           // at position `at`
     bool largest_small_root;  // root 0 there (bound ε) or 2^30 (bound ε·2^30)
-    double other;          // at position `other_at`, root 0
-    double tie;            // at position `tie_at` > at, root 0, when not 0
+    double other;             // at position `other_at`, root 0
+    double tie;               // at position `tie_at` > at, root 0, when not 0
   };
   const Case cases[] = {
       {"largest significant", 4.0, true, 2.0, 0.0},

@@ -11,11 +11,14 @@
 //    changes only entries in rows and columns p and q and the diagonal at p
 //    and q, so rows p and q are rescanned, every row above q looks at its
 //    entries in columns p and q (and is rescanned only when its best entry
-//    sat there), and the pivot is the best of the row bests, lowest row on
-//    ties: O(n) per rotation on average.
+//    sat there and neither new entry there is as good), and the pivot is
+//    the best of the row bests, lowest row on ties: O(n) per rotation on
+//    average.
 
 #include <cstdint>
 #include <vector>
+
+#include "kavo_ops/linalg/symmetric_eigen/row_best.h"
 
 namespace kavo_ops {
 
@@ -49,7 +52,9 @@ class JacobiPivotTracker {
  private:
   void rescan_row(const double* a, std::uint64_t i);
   void offer(std::uint64_t i, std::uint64_t j, double magnitude);
+  bool kept_on_plane(std::uint64_t i, std::uint64_t p, std::uint64_t q, double x_p, double x_q);
 
+  const RowBestKernels& kernels_;  // the tier active when the tracker was made
   std::uint64_t n_;
   double floor_;
   std::vector<double> roots_;          // √|a_ii|

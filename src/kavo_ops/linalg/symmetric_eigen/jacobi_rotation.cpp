@@ -17,26 +17,36 @@ void jacobi_rotate(double* a, double* vt, std::uint64_t n, std::uint64_t p, std:
   const double s = angle.s;
   double* row_p = a + p * n;
   double* row_q = a + q * n;
-  // Rows p and q made whole from the upper triangle: their parts left of
-  // the diagonal are columns p and q above it.
-  for (std::uint64_t m = 0; m < p; ++m) row_p[m] = a[m * n + p];
-  for (std::uint64_t m = 0; m < q; ++m) row_q[m] = a[m * n + q];
   const double a_pp = row_p[p];
   const double a_qq = row_q[q];
   const double a_pq = row_p[q];
-  // Row p holds a_mp and row q holds a_mq (symmetry), so the off-plane
-  // update is one rotation of two contiguous rows; the four in-plane entries
-  // it also touches are overwritten below.
-  rotate_pair(row_p, row_q, n, c, s);
+  // One pass per stretch of m, each entry read once from where the upper
+  // triangle keeps it and written to both places that must hold it after:
+  // rows p and q whole, columns p and q above the diagonal. Each strided
+  // line is written right after it is read, while it is still close.
+  // m < p: a_mp and a_mq both sit in columns above the diagonal.
+  for (std::uint64_t m = 0; m < p; ++m) {
+    double* row_m = a + m * n;
+    const double x = row_m[p];
+    const double y = row_m[q];
+    const double x_new = c * x - s * y;
+    const double y_new = c * y + s * x;
+    row_m[p] = row_p[m] = x_new;
+    row_m[q] = row_q[m] = y_new;
+  }
+  // p < m < q: a_mp is in row p, a_mq in column q above the diagonal.
+  for (std::uint64_t m = p + 1; m < q; ++m) {
+    const double x = row_p[m];
+    const double y = a[m * n + q];
+    row_p[m] = c * x - s * y;
+    a[m * n + q] = row_q[m] = c * y + s * x;
+  }
+  // m > q: both in rows p and q, contiguous.
+  rotate_pair(row_p + q + 1, row_q + q + 1, n - q - 1, c, s);
   row_p[p] = c * c * a_pp + s * s * a_qq - 2.0 * c * s * a_pq;
   row_q[q] = s * s * a_pp + c * c * a_qq + 2.0 * c * s * a_pq;
   row_p[q] = 0.0;
   row_q[p] = 0.0;
-  // Back into columns p and q above the diagonal only.
-  for (std::uint64_t m = 0; m < p; ++m) a[m * n + p] = row_p[m];
-  for (std::uint64_t m = 0; m < q; ++m) {
-    if (m != p) a[m * n + q] = row_q[m];
-  }
   rotate_pair(vt + p * n, vt + q * n, n, c, s);
 }
 

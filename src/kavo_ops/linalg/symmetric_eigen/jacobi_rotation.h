@@ -22,11 +22,12 @@ JacobiAngle jacobi_angle(double a_pp, double a_qq, double a_pq) noexcept;
 //   a_pp' = c²·a_pp + s²·a_qq - 2cs·a_pq,  a_qq' = s²·a_pp + c²·a_qq + 2cs·a_pq,
 //   a_pq' = a_qp' = 0,
 // and for every k: v_kp' = c·v_kp - s·v_kq, v_kq' = c·v_kq + s·v_kp.
-// Rows p and q are made whole from the upper triangle (their left parts
-// read down columns p and q), rotated as contiguous runs, and copied back
-// into columns p and q above the diagonal; the rest of the lower triangle
-// is left as it was, which halves the scattered writes of keeping both
-// triangles current. Rows p and q are whole afterwards.
+// Each a_mp, a_mq is read once where the upper triangle keeps it (down
+// columns p and q above the diagonal, along rows p and q right of it) and
+// written to rows p and q and, above the diagonal, to columns p and q in
+// the same pass; right of q the two rows rotate as contiguous runs. The
+// rest of the lower triangle is left as it was, which halves the scattered
+// writes of keeping both triangles current. Rows p and q are whole afterwards.
 void jacobi_rotate(double* a, double* vt, std::uint64_t n, std::uint64_t p, std::uint64_t q,
                    JacobiAngle angle) noexcept;
 

@@ -9,6 +9,8 @@ constexpr platform::PerTier<RowBestKernels> row_best_kernels{row_best_tier_a, ro
 
 }  // namespace
 
+const RowBestKernels& active_row_best_kernels() noexcept { return row_best_kernels.active(); }
+
 RowBest row_best(const double* row, const double* roots, double s_i, double floor, std::size_t count) noexcept {
   return row_best_kernels.active().row_best(row, roots, s_i, floor, count);
 }

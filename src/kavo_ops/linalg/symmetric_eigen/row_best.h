@@ -41,4 +41,8 @@ struct RowBestKernels {
 };
 extern const RowBestKernels row_best_tier_a, row_best_tier_b, row_best_tier_c;
 
+// The active tier's table, for a caller that makes many calls in a row
+// (the tracker: several per rotation) and looks the tier up once.
+const RowBestKernels& active_row_best_kernels() noexcept;
+
 }  // namespace kavo_ops

@@ -6,7 +6,9 @@
 // the lowest position, which is the scalar scan's choice.
 // Every lane computes s_i·roots[j] and ε·max(·, floor) exactly as the
 // scalar form does, and maxpd equals the scalar maximum here because no
-// value is NaN and magnitudes carry no negative zero.
+// value is NaN and magnitudes carry no negative zero. row_best first looks
+// only at the largest magnitude and scans lane by lane only when that one
+// is not significant.
 
 #include <immintrin.h>
 
@@ -45,11 +47,11 @@ inline Lanes significant_lanes(const double* row, const double* roots, __m256d s
 
 inline double horizontal_max(__m256d v) {
   const __m128d half = _mm_max_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
-  return std::fmax(_mm_cvtsd_f64(half), _mm_cvtsd_f64(_mm_unpackhi_pd(half, half)));
+  return _mm_cvtsd_f64(_mm_max_sd(half, _mm_unpackhi_pd(half, half)));
 }
 
-RowBest row_best_avx2(const double* row, const double* roots, double s_i, double floor,
-                      std::size_t count) noexcept {
+RowBest row_best_scan_avx2(const double* row, const double* roots, double s_i, double floor,
+                           std::size_t count) noexcept {
   const __m256d vs = _mm256_set1_pd(s_i);
   const __m256d vfloor = _mm256_set1_pd(floor);
   // Per lane the largest significant magnitude and its first position
@@ -85,13 +87,64 @@ RowBest row_best_avx2(const double* row, const double* roots, double s_i, double
   return best;
 }
 
+// The first position of the largest |row[j]|; count when every entry is 0.
+std::size_t first_largest_magnitude_avx2(const double* row, std::size_t count) noexcept {
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  // Two running maxima, so that the two chains overlap.
+  __m256d even = _mm256_setzero_pd();
+  __m256d odd = _mm256_setzero_pd();
+  std::size_t j = 0;
+  for (; j + 8 <= count; j += 8) {
+    even = _mm256_max_pd(even, _mm256_andnot_pd(sign, _mm256_loadu_pd(row + j)));
+    odd = _mm256_max_pd(odd, _mm256_andnot_pd(sign, _mm256_loadu_pd(row + j + 4)));
+  }
+  if (j + 4 <= count) {
+    even = _mm256_max_pd(even, _mm256_andnot_pd(sign, _mm256_loadu_pd(row + j)));
+    j += 4;
+  }
+  double best = horizontal_max(_mm256_max_pd(even, odd));
+  for (std::size_t k = j; k < count; ++k) best = std::fabs(row[k]) > best ? std::fabs(row[k]) : best;
+  if (best == 0.0) return count;
+  const __m256d target = _mm256_set1_pd(best);
+  for (j = 0; j + 4 <= count; j += 4) {
+    const __m256d x = _mm256_andnot_pd(sign, _mm256_loadu_pd(row + j));
+    const int hits = _mm256_movemask_pd(_mm256_cmp_pd(x, target, _CMP_EQ_OQ));
+    if (hits != 0) return j + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(hits)));
+  }
+  for (; j < count; ++j) {
+    if (std::fabs(row[j]) == best) return j;
+  }
+  return count;  // unreachable
+}
+
+// Almost always the largest magnitude of a row is significant, and then it
+// is the row's best at its first position (no significant entry is larger,
+// none before it as large); only when it is not does the row need the scan
+// that tests every entry.
+RowBest row_best_avx2(const double* row, const double* roots, double s_i, double floor, std::size_t count) noexcept {
+  const std::size_t j = first_largest_magnitude_avx2(row, count);
+  if (j == count) return {0.0, count};
+  const double x = std::fabs(row[j]);
+  if (significant_entry(x, s_i, roots[j], floor)) return {x, j};
+  return row_best_scan_avx2(row, roots, s_i, floor, count);
+}
+
 std::size_t first_largest_avx2(const double* values, std::size_t count) noexcept {
   if (count == 0) return 0;
-  __m256d largest = _mm256_set1_pd(values[0]);
+  // Two running maxima, so that the two chains overlap.
+  __m256d even = _mm256_set1_pd(values[0]);
+  __m256d odd = even;
   std::size_t j = 0;
-  for (; j + 4 <= count; j += 4) largest = _mm256_max_pd(largest, _mm256_loadu_pd(values + j));
-  double best = horizontal_max(largest);
-  for (std::size_t k = j; k < count; ++k) best = std::fmax(best, values[k]);
+  for (; j + 8 <= count; j += 8) {
+    even = _mm256_max_pd(even, _mm256_loadu_pd(values + j));
+    odd = _mm256_max_pd(odd, _mm256_loadu_pd(values + j + 4));
+  }
+  if (j + 4 <= count) {
+    even = _mm256_max_pd(even, _mm256_loadu_pd(values + j));
+    j += 4;
+  }
+  double best = horizontal_max(_mm256_max_pd(even, odd));
+  for (std::size_t k = j; k < count; ++k) best = values[k] > best ? values[k] : best;
   const __m256d target = _mm256_set1_pd(best);
   for (j = 0; j + 4 <= count; j += 4) {
     const int hits = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(values + j), target, _CMP_EQ_OQ));
@@ -122,18 +175,19 @@ std::size_t rows_to_revisit_avx2(const double* row_p, const double* row_q, const
     const __m256d grown_p = _mm256_and_pd(_mm256_cmp_pd(xp, b, _CMP_GE_OQ), _mm256_cmp_pd(xp, vcut, _CMP_GT_OQ));
     const __m256d grown_q = _mm256_and_pd(_mm256_cmp_pd(xq, b, _CMP_GE_OQ), _mm256_cmp_pd(xq, vcut, _CMP_GT_OQ));
     const __m256d grown = _mm256_or_pd(grown_p, grown_q);
-    unsigned hits = static_cast<unsigned>(_mm256_movemask_pd(_mm256_or_pd(on_plane, grown)));
-    while (hits != 0) {
-      rows[listed++] = i + static_cast<std::uint64_t>(std::countr_zero(hits));
-      hits &= hits - 1;
+    const auto hits = static_cast<unsigned>(_mm256_movemask_pd(_mm256_or_pd(on_plane, grown)));
+    // Every lane written, only the listed ones counted: a few rows in a
+    // hundred are listed, at unforeseeable places, so no branch.
+    for (unsigned lane = 0; lane < 4; ++lane) {
+      rows[listed] = i + lane;
+      listed += (hits >> lane) & 1u;
     }
   }
   for (; i < q; ++i) {
     const double xp = std::fabs(row_p[i]);
     const double xq = std::fabs(row_q[i]);
-    if ((xp >= best[i] && xp > cut) || (xq >= best[i] && xq > cut) || column[i] == p || column[i] == q) {
-      rows[listed++] = i;
-    }
+    rows[listed] = i;
+    listed += ((xp >= best[i] && xp > cut) | (xq >= best[i] && xq > cut) | (column[i] == p) | (column[i] == q)) ? 1 : 0;
   }
   return listed;
 }

@@ -8,7 +8,9 @@
 // ties to the lowest position, which is the scalar scan's choice.
 // Every lane computes s_i·roots[j] and ε·max(·, floor) exactly as the
 // scalar form does; no value is NaN and magnitudes carry no negative zero,
-// so the maximum instruction equals the scalar maximum.
+// so the maximum instruction equals the scalar maximum. row_best first
+// looks only at the largest magnitude and scans lane by lane only when that
+// one is not significant.
 
 #include <immintrin.h>
 
@@ -18,6 +20,7 @@
 #include <cstdint>
 
 #include "kavo_ops/linalg/symmetric_eigen/row_best.h"
+#include "kavo_ops/linalg/symmetric_eigen/row_best_avx2_body.h"
 
 namespace kavo_ops {
 namespace {
@@ -45,8 +48,8 @@ inline void take_better(LaneBests& bests, __m512d candidate, __m512i position) n
   bests.position = _mm512_mask_blend_epi64(better, bests.position, position);
 }
 
-RowBest row_best_avx512(const double* row, const double* roots, double s_i, double floor,
-                        std::size_t count) noexcept {
+RowBest row_best_scan_avx512(const double* row, const double* roots, double s_i, double floor,
+                             std::size_t count) noexcept {
   const __m512d vs = _mm512_set1_pd(s_i);
   const __m512d vfloor = _mm512_set1_pd(floor);
   const __m512i none = _mm512_set1_epi64(static_cast<long long>(count));
@@ -89,60 +92,119 @@ RowBest row_best_avx512(const double* row, const double* roots, double s_i, doub
   return best;
 }
 
-std::size_t first_largest_avx512(const double* values, std::size_t count) noexcept {
-  if (count == 0) return 0;
-  // Compare and select rather than the maximum instruction, whose GCC 12
-  // wrapper trips -Wmaybe-uninitialized; with no NaN they agree.
-  __m512d largest = _mm512_set1_pd(values[0]);
-  std::size_t j = 0;
-  for (; j + 8 <= count; j += 8) {
-    const __m512d v = _mm512_loadu_pd(values + j);
-    largest = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(v, largest, _CMP_GT_OQ), largest, v);
-  }
-  alignas(64) double lanes[8];
-  _mm512_store_pd(lanes, largest);
-  double best = lanes[0];
-  for (int lane = 1; lane < 8; ++lane) best = std::fmax(best, lanes[lane]);
-  for (std::size_t k = j; k < count; ++k) best = std::fmax(best, values[k]);
-  const __m512d target = _mm512_set1_pd(best);
-  for (j = 0; j + 8 <= count; j += 8) {
-    const unsigned hits = _mm512_cmp_pd_mask(_mm512_loadu_pd(values + j), target, _CMP_EQ_OQ);
-    if (hits != 0) return j + static_cast<std::size_t>(std::countr_zero(hits));
-  }
-  for (; j < count; ++j) {
-    if (values[j] == best) return j;
-  }
-  return count;  // unreachable
+// Lanes of values[j..j+8) (the first `lanes` of them, the rest 0): their
+// magnitudes when kMagnitudes, else the values themselves (then non-negative).
+template <bool kMagnitudes>
+inline __m512d lanes_at(const double* values, std::size_t j, __mmask8 lanes = 0xFF) noexcept {
+  const __m512d v = _mm512_maskz_loadu_pd(lanes, values + j);
+  return kMagnitudes ? _mm512_abs_pd(v) : v;
 }
 
+inline __mmask8 first_lanes(std::size_t left) noexcept {
+  return static_cast<__mmask8>(left >= 8 ? 0xFFu : (1u << left) - 1u);
+}
+
+// The first position of the largest lane, in one pass without a branch on
+// the data: each of two chains keeps per lane its largest and the first
+// position of it (strictly larger replaces); the chains and then the lanes
+// are merged, ties to the lower position. count when count is 0.
+template <bool kMagnitudes>
+std::size_t first_position_of_largest_avx512(const double* values, std::size_t count, double& largest) noexcept {
+  __m512d even = _mm512_setzero_pd(), odd = even;
+  const __m512d none = _mm512_set1_pd(static_cast<double>(count));
+  __m512d even_at = none, odd_at = none;
+  __m512d position = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m512d eight = _mm512_set1_pd(8.0);
+  const auto take = [](__m512d& running, __m512d& at, __m512d x, __m512d where) {
+    const __mmask8 larger = _mm512_cmp_pd_mask(x, running, _CMP_GT_OQ);
+    running = _mm512_mask_blend_pd(larger, running, x);
+    at = _mm512_mask_blend_pd(larger, at, where);
+  };
+  std::size_t j = 0;
+  for (; j + 16 <= count; j += 16) {
+    take(even, even_at, lanes_at<kMagnitudes>(values, j), position);
+    position = _mm512_add_pd(position, eight);
+    take(odd, odd_at, lanes_at<kMagnitudes>(values, j + 8), position);
+    position = _mm512_add_pd(position, eight);
+  }
+  if (j < count) {
+    take(even, even_at, lanes_at<kMagnitudes>(values, j, first_lanes(count - j)), position);
+    position = _mm512_add_pd(position, eight);
+    j += 8;
+  }
+  if (j < count) take(odd, odd_at, lanes_at<kMagnitudes>(values, j, first_lanes(count - j)), position);
+  // A lane that saw only zeros keeps position `none` (= count); callers tell
+  // an all-zero input apart by its largest.
+  const __mmask8 odd_better =
+      _mm512_cmp_pd_mask(odd, even, _CMP_GT_OQ) |
+      (_mm512_cmp_pd_mask(odd, even, _CMP_EQ_OQ) & _mm512_cmp_pd_mask(odd_at, even_at, _CMP_LT_OQ));
+  const __m512d best = _mm512_mask_blend_pd(odd_better, even, odd);
+  const __m512d best_at = _mm512_mask_blend_pd(odd_better, even_at, odd_at);
+  // Halves through memory: GCC 12's extract wrapper trips -Wmaybe-uninitialized.
+  alignas(64) double lanes[8];
+  _mm512_store_pd(lanes, best);
+  __m256d half = _mm256_max_pd(_mm256_load_pd(lanes), _mm256_load_pd(lanes + 4));
+  __m128d quarter = _mm_max_pd(_mm256_castpd256_pd128(half), _mm256_extractf128_pd(half, 1));
+  largest = _mm_cvtsd_f64(_mm_max_sd(quarter, _mm_unpackhi_pd(quarter, quarter)));
+  const __mmask8 at_largest = _mm512_cmp_pd_mask(best, _mm512_set1_pd(largest), _CMP_EQ_OQ);
+  _mm512_store_pd(lanes, _mm512_mask_blend_pd(at_largest, none, best_at));
+  half = _mm256_min_pd(_mm256_load_pd(lanes), _mm256_load_pd(lanes + 4));
+  quarter = _mm_min_pd(_mm256_castpd256_pd128(half), _mm256_extractf128_pd(half, 1));
+  return static_cast<std::size_t>(_mm_cvtsd_f64(_mm_min_sd(quarter, _mm_unpackhi_pd(quarter, quarter))));
+}
+
+// The first position of the largest |row[j]|; count when every entry is 0.
+std::size_t first_largest_magnitude_avx512(const double* row, std::size_t count) noexcept {
+  double best = 0.0;
+  const std::size_t at = first_position_of_largest_avx512<true>(row, count, best);
+  return best == 0.0 ? count : at;
+}
+
+// Almost always the largest magnitude of a row is significant, and then it
+// is the row's best at its first position (no significant entry is larger,
+// none before it as large); only when it is not does the row need the scan
+// that tests every entry.
+RowBest row_best_avx512(const double* row, const double* roots, double s_i, double floor, std::size_t count) noexcept {
+  const std::size_t j = first_largest_magnitude_avx512(row, count);
+  if (j == count) return {0.0, count};
+  const double x = std::fabs(row[j]);
+  if (significant_entry(x, s_i, roots[j], floor)) return {x, j};
+  return row_best_scan_avx512(row, roots, s_i, floor, count);
+}
+
+std::size_t first_largest_avx512(const double* values, std::size_t count) noexcept {
+  // All zero: every lane kept position `none`, and the first zero is at 0.
+  double best = 0.0;
+  const std::size_t at = first_position_of_largest_avx512<false>(values, count, best);
+  return best == 0.0 ? 0 : at;
+}
+
+// Branch-free: a few rows in a hundred are listed, at unforeseeable places,
+// so each register's listed rows are packed to the front of one register
+// (compress) and stored as many lanes as there are.
 std::size_t rows_to_revisit_avx512(const double* row_p, const double* row_q, const double* best,
                                   const std::uint64_t* column, std::uint64_t p, std::uint64_t q, double cut,
                                   std::uint64_t* rows) noexcept {
   const __m512d vcut = _mm512_set1_pd(cut);
   const __m512i vp = _mm512_set1_epi64(static_cast<long long>(p));
   const __m512i vq = _mm512_set1_epi64(static_cast<long long>(q));
+  const __m512i eight = _mm512_set1_epi64(8);
+  __m512i index = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
   std::size_t listed = 0;
-  std::uint64_t i = 0;
-  for (; i + 8 <= q; i += 8) {
-    const __m512d b = _mm512_loadu_pd(best + i);
-    const __m512d xp = _mm512_abs_pd(_mm512_loadu_pd(row_p + i));
-    const __m512d xq = _mm512_abs_pd(_mm512_loadu_pd(row_q + i));
-    const __m512i c = _mm512_loadu_si512(column + i);
+  for (std::uint64_t i = 0; i < q; i += 8) {
+    const __mmask8 lanes = first_lanes(q - i);
+    const __m512d b = _mm512_maskz_loadu_pd(lanes, best + i);
+    const __m512d xp = _mm512_abs_pd(_mm512_maskz_loadu_pd(lanes, row_p + i));
+    const __m512d xq = _mm512_abs_pd(_mm512_maskz_loadu_pd(lanes, row_q + i));
+    const __m512i c = _mm512_maskz_loadu_epi64(lanes, column + i);
     const __mmask8 on_plane = _mm512_cmpeq_epi64_mask(c, vp) | _mm512_cmpeq_epi64_mask(c, vq);
     const __mmask8 grown_p = _mm512_cmp_pd_mask(xp, b, _CMP_GE_OQ) & _mm512_cmp_pd_mask(xp, vcut, _CMP_GT_OQ);
     const __mmask8 grown_q = _mm512_cmp_pd_mask(xq, b, _CMP_GE_OQ) & _mm512_cmp_pd_mask(xq, vcut, _CMP_GT_OQ);
-    unsigned hits = static_cast<unsigned>(on_plane | grown_p | grown_q);
-    while (hits != 0) {
-      rows[listed++] = i + static_cast<std::uint64_t>(std::countr_zero(hits));
-      hits &= hits - 1;
-    }
-  }
-  for (; i < q; ++i) {
-    const double xp = std::fabs(row_p[i]);
-    const double xq = std::fabs(row_q[i]);
-    if ((xp >= best[i] && xp > cut) || (xq >= best[i] && xq > cut) || column[i] == p || column[i] == q) {
-      rows[listed++] = i;
-    }
+    const auto hits = static_cast<__mmask8>((on_plane | grown_p | grown_q) & lanes);
+    const auto count = static_cast<std::size_t>(std::popcount(static_cast<unsigned>(hits)));
+    _mm512_mask_storeu_epi64(rows + listed, first_lanes(count), _mm512_maskz_compress_epi64(hits, index));
+    listed += count;
+    index = _mm512_add_epi64(index, eight);
   }
   return listed;
 }

@@ -27,11 +27,16 @@
 //    ConvergenceError.
 //
 // Costs: O(n) per rotation. The pivot search keeps each row's best entry and
-// rescans only rows a rotation touched (jacobi_pivot.h); rotations update two
-// contiguous rows of A, mirror them into the two columns, and rotate two rows
-// of the transposed eigenvector matrix. Classical Jacobi takes a few times
-// n²/2 rotations, so the whole solve is O(n³) with a larger constant than
-// tridiagonal QR: it targets small and medium matrices.
+// rescans only rows a rotation touched (jacobi_pivot.h), a row's largest
+// magnitude first and the entry-by-entry significance test only when that
+// one fails it; rotations read columns p and q above the diagonal once,
+// writing them back and into rows p and q in the same pass, rotate the two
+// rows right of q as contiguous runs, and rotate two rows of the transposed
+// eigenvector matrix. At n = 200 the column lines (one per row above q, two
+// above p) and the two eigenvector rows take about half of a rotation's
+// time. Classical Jacobi takes a few times n²/2 rotations, so the whole solve
+// is O(n³) with a larger constant than tridiagonal QR: it targets small and
+// medium matrices.
 
 #include "kavo/error/array_error.h"
 #include "kavo/storage/buffer.h"

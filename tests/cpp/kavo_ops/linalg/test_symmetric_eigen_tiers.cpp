@@ -15,6 +15,7 @@
 #include "../../support/tier_fixture.h"
 #include "kavo_ops/linalg/symmetric_eigen/jacobi_input_screen.h"
 #include "kavo_ops/linalg/symmetric_eigen/jacobi_iterate.h"
+#include "kavo_ops/linalg/symmetric_eigen/jacobi_pivot.h"
 #include "kavo_ops/linalg/symmetric_eigen/rotate_pair.h"
 #include "kavo_ops/linalg/symmetric_eigen/row_best.h"
 
@@ -188,6 +189,124 @@ TEST_P(JacobiTiers, RowSearchesMatchTheEntryByEntryScans) {
       std::vector<std::uint64_t> listed(count + 1);
       listed.resize(rows_to_revisit(row.data(), row_q.data(), best.data(), column.data(), p, q, cut, listed.data()));
       ASSERT_EQ(listed, listed_expected) << count;
+    }
+  }
+}
+
+// The tracker after changes confined to one plane (p, q), as a rotation
+// makes them but with any values: small integers give equal magnitudes in
+// every row and across rows (including a row whose best sat in column p or
+// q meeting an equal entry between p and q), tiny entries and large
+// diagonals put entries on both sides of the significance bound. Its pivot
+// must be the full scan's after every change.
+TEST_P(JacobiTiers, TrackedPivotMatchesTheFullScanAfterChangesInOnePlane) {
+  std::mt19937_64 rng(77);
+  for (std::uint64_t n : {2u, 3u, 6u, 11u, 40u, 75u}) {
+    std::vector<double> a(n * n);
+    const auto entry = [&] {
+      const double value = static_cast<double>(static_cast<int>(rng() % 5) - 2);
+      return rng() % 4 == 0 ? value * 1e-14 : value;
+    };
+    const auto diagonal = [&] { return static_cast<double>(rng() % 3) * (rng() % 2 == 0 ? 1.0 : 100.0); };
+    for (std::uint64_t i = 0; i < n; ++i) {
+      a[i * n + i] = diagonal();
+      for (std::uint64_t j = i + 1; j < n; ++j) a[i * n + j] = a[j * n + i] = entry();
+    }
+    const double floor = 1e-3;
+    JacobiPivotTracker tracker(n, floor);
+    tracker.reset(a.data());
+    std::vector<double> roots(n);
+    for (int change = 0; change < 400; ++change) {
+      std::uint64_t p = rng() % n, q = rng() % n;
+      if (p == q) continue;
+      if (p > q) std::swap(p, q);
+      // Often the plane of the current pivot, as in the iteration.
+      const JacobiPivot current = tracker.pivot();
+      if (current.found && change % 2 == 0) p = current.p, q = current.q;
+      for (std::uint64_t m = 0; m < n; ++m) {
+        if (m == p || m == q) continue;
+        a[m * n + p] = a[p * n + m] = entry();
+        a[m * n + q] = a[q * n + m] = entry();
+      }
+      a[p * n + p] = diagonal();
+      a[q * n + q] = diagonal();
+      a[p * n + q] = a[q * n + p] = change % 3 == 0 ? 0.0 : entry();
+      tracker.rotated(a.data(), p, q);
+      const JacobiPivot tracked = tracker.pivot();
+      const JacobiPivot scanned = jacobi_full_scan(a.data(), n, floor, roots.data());
+      ASSERT_EQ(tracked.found, scanned.found) << n << " change " << change;
+      ASSERT_EQ(tracked.p, scanned.p) << n << " change " << change;
+      ASSERT_EQ(tracked.q, scanned.q) << n << " change " << change;
+      ASSERT_EQ(tracked.magnitude, scanned.magnitude) << n << " change " << change;
+    }
+  }
+}
+
+// row_best takes the row's largest magnitude when it is significant and
+// scans entry by entry otherwise: rows built so that each way is taken, with
+// the deciding entries at the ends, in the middle and in the tail lanes.
+TEST_P(JacobiTiers, RowBestWhetherOrNotTheLargestMagnitudeIsSignificant) {
+  const double floor = 1.0;  // ε·floor = ε; roots of 2^30 lift the bound to ε·2^30
+  struct Case {
+    const char* what;
+    double largest;           // at position `at`
+    bool largest_small_root;  // root 0 there (bound ε) or 2^30 (bound ε·2^30)
+    double other;             // at position `other_at`, root 0
+    double tie;               // at position `tie_at` > at, root 0, when not 0
+  };
+  const Case cases[] = {
+      {"largest significant", 4.0, true, 2.0, 0.0},
+      {"largest insignificant, a smaller one significant", 0x1p-30, false, 0x1p-40, 0.0},
+      {"largest insignificant, its tie later significant", 0x1p-30, false, 0x1p-40, 0x1p-30},
+      {"largest significant and tied later", 4.0, true, 2.0, 4.0},
+      {"nothing significant", 0x1p-60, true, 0x1p-61, 0.0},
+      {"all zero", 0.0, true, 0.0, 0.0},
+  };
+  for (std::size_t count : {1u, 3u, 4u, 7u, 8u, 9u, 16u, 31u, 32u, 33u, 40u, 64u, 100u, 131u}) {
+    for (const Case& c : cases) {
+      for (std::size_t at : {std::size_t{0}, count / 2, count - 1}) {
+        std::vector<double> row(count, 0.0), roots(count, 0.0);
+        const std::size_t other_at = (at + count / 3 + 1) % count;
+        const std::size_t tie_at = at + (count - at) / 2;
+        if (other_at != at) row[other_at] = -c.other;
+        if (c.tie != 0.0 && tie_at > at) row[tie_at] = c.tie;
+        row[at] = c.largest;
+        if (!c.largest_small_root) roots[at] = 0x1p30;
+        RowBest expected{0.0, count};
+        for (std::size_t j = 0; j < count; ++j) {
+          const double x = std::fabs(row[j]);
+          if (x > expected.magnitude && jacobi_significant(x, 1.0, roots[j], floor)) expected = {x, j};
+        }
+        const RowBest got = row_best(row.data(), roots.data(), 1.0, floor, count);
+        EXPECT_EQ(got.magnitude, expected.magnitude) << c.what << " " << count << " at " << at;
+        EXPECT_EQ(got.index, expected.index) << c.what << " " << count << " at " << at;
+      }
+    }
+  }
+}
+
+// first_largest over the row bests: all zero, the largest at either end or
+// in the tail lanes, and tied at several positions, at lengths around every
+// register and chain.
+TEST_P(JacobiTiers, FirstLargestTakesTheFirstOfTiedLargestAtEveryLength) {
+  for (std::size_t count : {1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 64u, 100u, 131u, 200u}) {
+    for (std::size_t first : {std::size_t{0}, count / 3, count - 1}) {
+      for (std::size_t ties : {0u, 1u, 3u}) {
+        for (bool zeros : {false, true}) {
+          std::vector<double> values(count, 0.0);
+          if (!zeros) {
+            for (std::size_t j = 0; j < count; ++j) values[j] = static_cast<double>((j * 7) % 5);
+            values[first] = 9.0;
+            for (std::size_t t = 1; t <= ties; ++t) values[first + (count - 1 - first) * t / ties] = 9.0;
+          }
+          std::size_t expected = 0;
+          for (std::size_t j = 0; j < count; ++j) {
+            if (values[j] > values[expected]) expected = j;
+          }
+          EXPECT_EQ(first_largest(values.data(), count), expected)
+              << count << " first " << first << " ties " << ties << (zeros ? " zeros" : "");
+        }
+      }
     }
   }
 }

@@ -253,7 +253,7 @@ def det(a: NDArray[np.float64]) -> float:
     non-finite value")` for NaN or infinity.
 
     Cost: 2n**3/3 flops, blocked, updates on the worker pool; as accurate
-    as NumPy's; 1.0-1.6x `numpy.linalg.det` at n = 1000-2000, faster below.
+    as NumPy's; 0.9x `numpy.linalg.det` at n = 1000, 1.3x at 2000, faster below.
 
     >>> kp.det(np.array([[2.0, 1.0], [1.0, 3.0]]))
     5.0
@@ -272,7 +272,7 @@ def inv(a: NDArray[np.float64]) -> NDArray[np.float64]:
     non-finite value")` for NaN or infinity.
 
     Cost: 2n**3 flops, blocked, updates on the worker pool; as accurate as
-    NumPy's; 1.3-1.65x `numpy.linalg.inv` at n = 1000-2000, faster below.
+    NumPy's; 0.85-0.95x `numpy.linalg.inv` at n = 1000, 1.4x at 2000, faster below.
 
     >>> kp.inv(np.array([[2.0, 0.0], [0.0, 4.0]]))
     array([[0.5 , 0.  ],
@@ -292,8 +292,8 @@ def solve(a: NDArray[np.float64], b: NDArray[np.float64]) -> NDArray[np.float64]
     then n) and the errors of `inv`.
 
     Cost: 2n**3/3 flops, blocked, updates on the worker pool; as accurate
-    as NumPy's; 1.1-1.6x `numpy.linalg.solve` at n = 1000-2000, faster
-    below.
+    as NumPy's; 0.9x `numpy.linalg.solve` at n = 1000, 1.2x at 2000,
+    faster below.
 
     >>> kp.solve(np.array([[2.0, 0.0], [0.0, 4.0]]), np.array([1.0, 1.0]))
     array([0.5 , 0.25])
@@ -400,7 +400,7 @@ def col_piv_qr(
     cannot be kept finite")`.
 
     Cost: as `qr` (full m-by-m Q); 0.4x `scipy.linalg.qr(a, pivoting=True)`
-    at 100, 1.6x at 1000. Accuracy: the stop at the first column norm below
+    at 100, 1.3x at 1000. Accuracy: the stop at the first column norm below
     1e-12 of the largest leaves the rest partly reduced, so on
     ill-conditioned or graded input `a[:, perm] == Q @ R` holds only to
     about 1e-12 * ||A|| (measured up to 4e-13 * ||A||, 34-148 n*eps*||A||,
@@ -431,8 +431,8 @@ def svd(
     matrix order exceeds the scalar's exponent range: ..."`).
 
     Cost: U is accumulated in full (m-by-m) before k columns are kept:
-    2.3-2.8x `numpy.linalg.svd(a, full_matrices=False)` at 500-1000 square,
-    3.3-4.8x at 2000-by-200, 8x at 2000-by-20. For a tall matrix use
+    1.7x `numpy.linalg.svd(a, full_matrices=False)` at 500, 1.7-2.3x at
+    1000, 3.2x at 2000, 3.8-4.2x at 2000-by-200, 8x at 2000-by-20. For a tall matrix use
     NumPy's reduced SVD, or `q, r = np.linalg.qr(a)`, then `kp.svd(r)` and
     `q @ u`. As accurate as NumPy's.
 
@@ -459,8 +459,8 @@ def symmetric_eigen(a: NDArray[np.float64]) -> tuple[NDArray[np.float64], NDArra
     eigensolver: an eigenvalue exceeds the scalar range")` and the scaling
     refusal.
 
-    Cost: classical Jacobi, O(n**3) with a large constant: 1.6x
-    `numpy.linalg.eigh` at n = 8, 10x at 50, 39x at 200, 95x at 500; use
+    Cost: classical Jacobi, O(n**3) with a large constant: 1.4x
+    `numpy.linalg.eigh` at n = 8, 7x at 50, 17-18x at 200, 40x at 500; use
     `eigh` beyond a few dozen rows. Accuracy: like `eigh` on ordinary
     matrices; on graded matrices D @ M @ D the small eigenvalues are far
     more accurate than `eigh`'s when the small diagonal entries come first
@@ -526,7 +526,7 @@ def schur(a: NDArray[np.float64]) -> tuple[NDArray[np.float64], NDArray[np.float
     entry exceeds the scalar range")` and the scaling refusals.
 
     Cost: O(n**3) (Hessenberg reduction, then Francis double-shift steps);
-    as accurate as LAPACK's; 0.6x `scipy.linalg.schur` at 100, 2.1x at 500, 2.6x at 1000.
+    as accurate as LAPACK's; 0.6x `scipy.linalg.schur` at 100, 1.9x at 500, 2.1-2.4x at 1000.
 
     >>> q, t = kp.schur(np.array([[0.0, -1.0], [1.0, 0.0]]))
     """
@@ -623,7 +623,7 @@ def hessenberg(a: NDArray[np.float64]) -> tuple[NDArray[np.float64], NDArray[np.
     value")`.
 
     Cost: O(n**3); as accurate as LAPACK's; 0.5x `scipy.linalg.hessenberg`
-    at 100, 1.8x at 500, 2.1x at 1000.
+    at 100, 1.3x at 500, 1.5-1.6x at 1000.
 
     >>> q, h = kp.hessenberg(np.eye(3))
     """
@@ -641,7 +641,7 @@ def eigenvalues(a: NDArray[np.float64]) -> NDArray[np.complex128]:
     the Schur form entry overflow.
 
     Cost: as `schur`; eigenvalues within 8e-15 * ||A|| of NumPy's at 500;
-    1.3x `numpy.linalg.eigvals` at 500, 2.1x at 1000, faster at 100.
+    1.2x `numpy.linalg.eigvals` at 500, 1.6-1.7x at 1000, faster at 100.
 
     >>> kp.eigenvalues(np.array([[0.0, -1.0], [1.0, 0.0]]))
     array([0.+1.j, 0.-1.j])
@@ -665,7 +665,7 @@ def full_piv_lu(
 
     Cost: n**3/3 multiply-adds plus as many comparisons, unblocked, each
     step's update and the next pivot search in one pass split over the
-    worker pool: 1.5x `scipy.linalg.lu` at 100, 3.2x at 1000. Accuracy:
+    worker pool: 1.6x `scipy.linalg.lu` at 100, 2.6x at 1000. Accuracy:
     after the stop, the factors hold to about 1e-12 * ||A|| (measured up to
     1.8e-13 * ||A||, 7-34 n*eps*||A||, where LAPACK's dgetc2 gives 0.1 at
     most); rows graded 1e-20 to 1e20 stop at rank 3 of 10. Use `solve` or
@@ -693,7 +693,7 @@ def udu(a: NDArray[np.float64]) -> tuple[NDArray[np.float64], NDArray[np.float64
     contains a non-finite value")`.
 
     Cost: n**3/3 flops, unblocked, each step's update split over the worker
-    pool on large matrices: 0.3x `scipy.linalg.ldl` at 100, 1.3x at 1000. Accuracy: without pivoting the
+    pool on large matrices: 0.4x `scipy.linalg.ldl` at 100, 0.8x at 1000. Accuracy: without pivoting the
     factors can grow on indefinite input: on random symmetric 200-by-200
     matrices the residual reached 109 n*eps*||A|| (median 7.6) with max|U|
     up to 7.5e3, where `bunch_kaufman` stays below 0.074. Use

@@ -120,13 +120,21 @@ std::size_t first_largest_magnitude_avx2(const double* row, std::size_t count) n
 // Almost always the largest magnitude of a row is significant, and then it
 // is the row's best at its first position (no significant entry is larger,
 // none before it as large); only when it is not does the row need the scan
-// that tests every entry.
-RowBest row_best_avx2(const double* row, const double* roots, double s_i, double floor, std::size_t count) noexcept {
-  const std::size_t j = first_largest_magnitude_avx2(row, count);
+// that tests every entry. Both vector forms are this rule over their own
+// search and scan.
+template <std::size_t (*FirstLargestMagnitude)(const double*, std::size_t) noexcept,
+          RowBest (*Scan)(const double*, const double*, double, double, std::size_t) noexcept>
+RowBest row_best_largest_first(const double* row, const double* roots, double s_i, double floor,
+                               std::size_t count) noexcept {
+  const std::size_t j = FirstLargestMagnitude(row, count);
   if (j == count) return {0.0, count};
   const double x = std::fabs(row[j]);
   if (significant_entry(x, s_i, roots[j], floor)) return {x, j};
-  return row_best_scan_avx2(row, roots, s_i, floor, count);
+  return Scan(row, roots, s_i, floor, count);
+}
+
+RowBest row_best_avx2(const double* row, const double* roots, double s_i, double floor, std::size_t count) noexcept {
+  return row_best_largest_first<first_largest_magnitude_avx2, row_best_scan_avx2>(row, roots, s_i, floor, count);
 }
 
 std::size_t first_largest_avx2(const double* values, std::size_t count) noexcept {

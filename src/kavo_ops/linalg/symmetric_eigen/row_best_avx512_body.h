@@ -160,16 +160,9 @@ std::size_t first_largest_magnitude_avx512(const double* row, std::size_t count)
   return best == 0.0 ? count : at;
 }
 
-// Almost always the largest magnitude of a row is significant, and then it
-// is the row's best at its first position (no significant entry is larger,
-// none before it as large); only when it is not does the row need the scan
-// that tests every entry.
+// The largest magnitude first, as the AVX2 form (row_best_largest_first).
 RowBest row_best_avx512(const double* row, const double* roots, double s_i, double floor, std::size_t count) noexcept {
-  const std::size_t j = first_largest_magnitude_avx512(row, count);
-  if (j == count) return {0.0, count};
-  const double x = std::fabs(row[j]);
-  if (significant_entry(x, s_i, roots[j], floor)) return {x, j};
-  return row_best_scan_avx512(row, roots, s_i, floor, count);
+  return row_best_largest_first<first_largest_magnitude_avx512, row_best_scan_avx512>(row, roots, s_i, floor, count);
 }
 
 std::size_t first_largest_avx512(const double* values, std::size_t count) noexcept {

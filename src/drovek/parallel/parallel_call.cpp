@@ -39,7 +39,7 @@ struct CallDescription {
   CompletionLatch* latch = nullptr;
   FirstTaskFailure* failure = nullptr;
   // Where the caller ran when it submitted; workers move off it (below).
-  std::optional<std::uint32_t> caller_processor;
+  std::optional<std::uint32_t> caller_processor{};
   // Whether the caller works for an interruptible call: its tasks do too,
   // on whichever thread runs them (platform/interrupt.h).
   bool interruptible = false;

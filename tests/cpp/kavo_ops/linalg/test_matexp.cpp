@@ -84,7 +84,9 @@ TEST(Matexp, ExactExamples) {
   const std::vector<double> d = entries(*diagonal);
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
-      if (i != j) EXPECT_EQ(d[i * 3 + j], 0.0);
+      if (i != j) {
+        EXPECT_EQ(d[i * 3 + j], 0.0);
+      }
     }
   }
   EXPECT_NEAR(d[0] / std::exp(1.5), 1.0, 32 * kEps);

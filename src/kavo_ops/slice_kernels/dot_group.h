@@ -2,10 +2,12 @@
 // Several dot products that share one operand: out[g] = dot_slice(shared,
 // others[g]) over `len` elements for g < count, each bit for bit the lone
 // dot_slice result on the active tier, with `shared` read once for a few of
-// them at a time (fewer loads per multiply-add than separate calls). For
-// substitutions that run one row against many right-hand sides, or many
-// rows against one. Unchecked: the caller guarantees every operand holds
-// `len` elements; len = 0 gives zeros.
+// them at a time (fewer loads per multiply-add than separate calls) and
+// every accumulator of a group held in a register. For substitutions that
+// run one row against many right-hand sides, reflectors applied to many
+// rows, or many rows against one vector. Unchecked: the caller guarantees
+// every operand holds `len` elements; len = 0 gives zeros, from dot_group
+// and from the tier kernel alike.
 
 #include <cstddef>
 
@@ -22,5 +24,11 @@ constexpr std::size_t dot_skippable_prefix(std::size_t zero_prefix) noexcept { r
 
 void dot_group(const double* shared, const double* const* others, std::size_t count, std::size_t len,
                double* out) noexcept;
+
+// The active tier's grouped-dot kernel, for loops that call it many times
+// and look the tier up once.
+using DotGroupKernel = void (*)(const double* shared, const double* const* others, std::size_t count,
+                                std::size_t len, double* out) noexcept;
+DotGroupKernel active_dot_group() noexcept;
 
 }  // namespace kavo_ops

@@ -10,7 +10,6 @@
 #include "kavo_ops/parallel/executor_loops.h"
 #include "kavo_ops/parallel/fixed_parts.h"
 #include "kavo_ops/slice_kernels/dot_group.h"
-#include "kavo_ops/slice_kernels/shared_operand_dots.h"
 #include "platform/interrupt.h"
 
 namespace kavo_ops {
@@ -55,7 +54,7 @@ void solve_unit_group(const double* l, const double* l_transposed, std::uint64_t
   for (std::uint64_t g = 0; g < count; ++g) vectors[g] = columns.data() + g * n + skipped;
   for (std::uint64_t i = c0; i < n; ++i) {
     const double* row = l + i * n;
-    shared_operand_dots(row + skipped, vectors, count, i - skipped, sums);
+    dot_group(row + skipped, vectors, count, i - skipped, sums);
     for (std::uint64_t g = 0; g < count; ++g) columns[g * n + i] = (columns[g * n + i] - sums[g]) / row[i];
   }
   // Backward with L^T, the group interleaved (x[k][g]) so that each L[k][i]

@@ -23,7 +23,6 @@
 #include "kavo_ops/linalg/lu/lu.h"
 #include "kavo_ops/parallel/executor_loops.h"
 #include "kavo_ops/slice_kernels/dot_group.h"
-#include "kavo_ops/slice_kernels/shared_operand_dots.h"
 #include "platform/interrupt.h"
 
 namespace kavo_ops {
@@ -99,7 +98,7 @@ struct Sweep {
       from[r] = x[r] + skipped;
     }
     for (std::uint64_t i = std::max({i0, zeros, std::uint64_t{1}}); i < i1; ++i) {
-      shared_operand_dots(a + i * n + skipped, from, count, i - skipped, sums);
+      dot_group(a + i * n + skipped, from, count, i - skipped, sums);
       for (std::uint64_t r = 0; r < count; ++r) x[r][i] -= sums[r];
     }
   }
@@ -115,7 +114,7 @@ struct Sweep {
     for (std::uint64_t i = i1; i-- > i0;) {
       const double* row = a + i * n;
       for (std::uint64_t r = 0; r < count; ++r) from[r] = x[r] + i + 1;
-      shared_operand_dots(row + i + 1, from, count, n - i - 1, sums);
+      dot_group(row + i + 1, from, count, n - i - 1, sums);
       for (std::uint64_t r = 0; r < count; ++r) x[r][i] = (x[r][i] - sums[r]) / row[i];
     }
   }

@@ -28,7 +28,7 @@
 // Every dot runs over a contiguous row segment of U, each with the dot
 // slice kernel's bits. Four columns are computed per pass over the rows
 // above them, the rows share each w through the register-held grouped dot
-// (shared_operand_dots.h), and from udu_parallel_entries() entries on they
+// (dot_group.h), and from udu_parallel_entries() entries on they
 // are split into fixed parts over the executor. Cost n^3/6 multiply-adds;
 // the input is read in place when it is row-major.
 

@@ -18,6 +18,14 @@ namespace {
 // chains, sixteen of them, can hide each step's latency.
 constexpr std::size_t kBulgeChunkVectors = 16;
 
+// Rows per transposed group in the steps from the right: a group and its
+// transposed copy (each as wide as the window, about 35 columns) must fit in
+// the level-1 cache together, or the copy back misses on every row (1000
+// rows through a window of 32 steps, tier A: 34 us in groups of 128 rows,
+// 23 us in groups of 64).
+template <std::size_t Lanes>
+constexpr std::size_t kRightGroupRows = std::min<std::size_t>(kBulgeChunkVectors * Lanes, 64);
+
 // `vectors` (at most kBulgeChunkVectors) vectors of `V` (LaneVector or the
 // scalar one) from column 0 of the panel.
 template <class V>
@@ -162,7 +170,7 @@ void apply_bulge_steps_right_body(double* block, std::size_t row_stride, std::si
                                   double* scratch) noexcept {
   using V = fyrel::LaneVector<double, Lanes>;
   using Scalar = fyrel::LaneVector<double, 1>;
-  constexpr std::size_t group = kBulgeChunkVectors * Lanes;
+  constexpr std::size_t group = kRightGroupRows<Lanes>;
   for (std::size_t r0 = 0; r0 < rows; r0 += group) {
     const std::size_t n = std::min(group, rows - r0);
     double* part = block + r0 * row_stride;

@@ -5,6 +5,6 @@
 namespace kavo_ops::francis {
 
 constinit const BulgePanelKernels bulge_panel_tier_a{apply_bulge_steps_body<8>, apply_bulge_steps_right_body<8>,
-                                                 kBulgeChunkVectors * 8};
+                                                 kRightGroupRows<8>};
 
 }  // namespace kavo_ops::francis

@@ -5,6 +5,6 @@
 namespace kavo_ops::francis {
 
 constinit const BulgePanelKernels bulge_panel_tier_b{apply_bulge_steps_body<4>, apply_bulge_steps_right_body<4>,
-                                                 kBulgeChunkVectors * 4};
+                                                 kRightGroupRows<4>};
 
 }  // namespace kavo_ops::francis

@@ -5,6 +5,6 @@
 namespace kavo_ops::francis {
 
 constinit const BulgePanelKernels bulge_panel_tier_c{apply_bulge_steps_body<2>, apply_bulge_steps_right_body<2>,
-                                                 kBulgeChunkVectors * 2};
+                                                 kRightGroupRows<2>};
 
 }  // namespace kavo_ops::francis

@@ -34,12 +34,13 @@ void apply_rotations(double* rows, std::size_t row_length, const PlaneRotation* 
 // rotations of an order-1000 svd about a sixth faster).
 std::size_t rotation_log_capacity();
 
+// The list grows as rotations come (an order-8 svd records about a hundred;
+// reserving the whole capacity up front cost such a call more than its
+// arithmetic, in fresh pages of two 1 MiB lists).
 class RotationLog {
  public:
   RotationLog(double* rows, std::size_t row_length, std::size_t capacity = rotation_log_capacity())
-      : rows_(rows), row_length_(row_length), capacity_(capacity) {
-    pending_.reserve(capacity);
-  }
+      : rows_(rows), row_length_(row_length), capacity_(capacity) {}
 
   void rotate(std::size_t first, std::size_t second, double c, double s) {
     pending_.push_back({first, second, c, s});

@@ -13,6 +13,4 @@ void dot_group(const double* shared, const double* const* others, std::size_t co
   active_slice_kernels().dot_group_f64(shared, others, count, len, out);
 }
 
-DotGroupKernel active_dot_group() noexcept { return active_slice_kernels().dot_group_f64; }
-
 }  // namespace kavo_ops

@@ -25,10 +25,4 @@ constexpr std::size_t dot_skippable_prefix(std::size_t zero_prefix) noexcept { r
 void dot_group(const double* shared, const double* const* others, std::size_t count, std::size_t len,
                double* out) noexcept;
 
-// The active tier's grouped-dot kernel, for loops that call it many times
-// and look the tier up once.
-using DotGroupKernel = void (*)(const double* shared, const double* const* others, std::size_t count,
-                                std::size_t len, double* out) noexcept;
-DotGroupKernel active_dot_group() noexcept;
-
 }  // namespace kavo_ops

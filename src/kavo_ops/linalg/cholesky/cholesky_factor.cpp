@@ -10,7 +10,6 @@
 #include "kavo_ops/linalg/common/finite_input.h"
 #include "kavo_ops/linalg/common/square_order.h"
 #include "kavo_ops/parallel/executor_loops.h"
-#include "kavo_ops/slice_kernels/dot_group.h"
 #include "kavo_ops/slice_kernels/slice_kernel_table.h"
 #include "platform/address_wait.h"
 #include "platform/cpu_pause.h"
@@ -39,7 +38,7 @@ constexpr std::size_t kRowGroup = 24;
 // thread computes it and whenever.
 template <class Ready>
 std::optional<std::size_t> factor_row_group(double* l, std::size_t n, std::size_t first,
-                                            DotGroupKernel dots, Ready&& ready) {
+                                            SliceKernelTable::DotGroupF64 dots, Ready&& ready) {
   const std::size_t count = std::min(kRowGroup, n - first);
   const double* rows[kRowGroup];
   double sums[kRowGroup];
@@ -122,7 +121,7 @@ class RowGroupProgress {
 };
 
 std::optional<std::size_t> factor_row_groups_in_parallel(double* l, std::size_t n,
-                                                         DotGroupKernel dots) {
+                                                         SliceKernelTable::DotGroupF64 dots) {
   const std::size_t groups = (n + kRowGroup - 1) / kRowGroup;
   platform::ensure(groups < (std::size_t{1} << 31), "cholesky row groups fit the progress word");
   std::atomic<std::size_t> next{0};
@@ -171,9 +170,9 @@ kavo::Expected<kavo::OwnedArray<double, 2>> cholesky_factor(const kavo::View<dou
   double* l = factor.data();
   if (auto finite = require_finite({l, n * n}, "Cholesky"); !finite) return std::unexpected(std::move(finite.error()));
 
-  // The tier's grouped dot (the one that keeps its accumulators in
-  // registers) is looked up once: a small factor is mostly short dots.
-  const DotGroupKernel dots = active_dot_group();
+  // The tier's grouped dot (dot_group.h) is looked up once: a small factor
+  // is mostly short dots.
+  const SliceKernelTable::DotGroupF64 dots = active_slice_kernels().dot_group_f64;
   std::optional<std::size_t> failed;
   if (n >= parallel_order && executor_worker_count() > 1) {
     failed = factor_row_groups_in_parallel(l, n, dots);

@@ -10,7 +10,6 @@
 #include "kavo_ops/linalg/householder/householder_reflector.h"
 #include "kavo_ops/parallel/executor_loops.h"
 #include "kavo_ops/parallel/fixed_parts.h"
-#include "kavo_ops/slice_kernels/dot_group.h"
 #include "kavo_ops/slice_kernels/slice_kernel_table.h"
 #include "platform/interrupt.h"
 
@@ -54,7 +53,7 @@ constexpr std::uint64_t kReflectorBlock = 32;
 // axpy kernel. The rows' dots share v through the grouped dot that keeps its
 // accumulators in registers (each the lone dot's bits).
 void reflect_q_rows(const HouseholderReflector& h, double* q, std::uint64_t m, std::uint64_t r0, std::uint64_t r1,
-                    std::uint64_t c0, DotGroupKernel dots, SliceKernelTable::AxpyF64 axpy) {
+                    std::uint64_t c0, SliceKernelTable::DotGroupF64 dots, SliceKernelTable::AxpyF64 axpy) {
   const std::uint64_t len = h.v.size();
   if (len == 0) return;
   const double* rows[kQRows];
@@ -80,7 +79,7 @@ struct StepReflector {
 // rows are split into fixed parts over the executor, each part's rows
 // staying with one core from block to block.
 void form_q(std::span<double> q, std::uint64_t m, const std::vector<StepReflector>& reflectors) {
-  const DotGroupKernel dots = active_dot_group();
+  const SliceKernelTable::DotGroupF64 dots = active_slice_kernels().dot_group_f64;
   const SliceKernelTable::AxpyF64 axpy = active_slice_kernels().axpy_f64;
   std::uint64_t work = 0;
   for (const StepReflector& step : reflectors) work += step.h.v.size();
